@@ -1,0 +1,56 @@
+#pragma once
+// HTTP exchanges on libcurl. Every exchange uses a fresh easy handle and its own connection;
+// one network thread drives all transfers, so a waiting request holds no worker thread.
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/result.h"
+#include "common/runtime.h"
+
+namespace ludora::http {
+
+struct Request {
+  std::string method = "GET";  // "GET" or "POST"
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::optional<std::string> body;               // sent with a POST
+  std::chrono::milliseconds connect_timeout{0};  // 0: no limit
+  std::chrono::milliseconds total_timeout{0};    // the whole exchange; 0: no limit
+  std::chrono::milliseconds stall_timeout{0};    // no body byte for this long; 0: no limit
+};
+
+struct Head {
+  long status = 0;
+  std::string content_type;                    // empty when the answer has none
+  std::optional<std::uint64_t> content_length; // as the server declared it
+};
+
+struct Response {
+  Head head;
+  std::string body;  // raw bytes
+};
+
+// A response whose body is read chunk by chunk, in order; the transfer pauses until the
+// caller asks for the next chunk, so memory stays at about one chunk.
+class Stream {
+ public:
+  virtual ~Stream() = default;
+  virtual const Head& head() const = 0;
+  // The next chunk of the body; an empty optional once the body has ended.
+  virtual Task<Result<std::optional<std::string>>> next() = 0;
+};
+
+// Error texts follow one form for every caller:
+//   "builder error"                                      the request cannot be built (bad header value)
+//   "error sending request for url (URL)"                connect or send failed, or timed out
+//   "error following redirect for url (URL)"             more than ten redirects
+//   "request or response body error: DETAIL"             the body could not be read
+Task<Result<Response>> fetch(Request request);
+Task<Result<std::unique_ptr<Stream>>> open(Request request);
+
+}  // namespace ludora::http

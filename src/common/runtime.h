@@ -1,0 +1,91 @@
+#pragma once
+// The asynchronous runtime: worker threads that run command tasks as coroutines, and a
+// separate pool for blocking work (file creation and writes) so that workers never stall.
+#include <utility>  // boost 1.74 asio/awaitable.hpp uses std::exchange without including it
+
+#include <boost/asio.hpp>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <optional>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace ludora {
+
+namespace asio = boost::asio;
+
+template <class T = void>
+using Task = asio::awaitable<T>;
+
+class Runtime {
+ public:
+  // workers == 0: one per core (at least two); blocking == 0: four threads.
+  explicit Runtime(unsigned workers = 0, unsigned blocking = 0);
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  asio::io_context::executor_type executor() { return io_.get_executor(); }
+
+  // Starts a task and does not wait for it; an escaping exception is dropped.
+  void spawn(Task<void> task);
+
+  // Runs fn on the blocking pool and resumes the caller on a worker with its result.
+  template <class Fn>
+  Task<std::invoke_result_t<Fn>> blocking(Fn fn);
+
+  static Task<void> sleep(std::chrono::milliseconds duration);
+
+  // Waits until every worker has stopped; tasks still pending are dropped.
+  void stop();
+
+ private:
+  asio::io_context io_;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard_;
+  asio::thread_pool pool_;
+  std::vector<std::thread> workers_;
+};
+
+template <class Fn>
+Task<std::invoke_result_t<Fn>> Runtime::blocking(Fn fn) {
+  using Result = std::invoke_result_t<Fn>;
+  auto resume_on = co_await asio::this_coro::executor;
+  if constexpr (std::is_void_v<Result>) {
+    co_await asio::async_initiate<decltype(asio::use_awaitable), void(std::exception_ptr)>(
+        [this, resume_on, fn = std::move(fn)](auto handler) mutable {
+          asio::post(pool_, [resume_on, fn = std::move(fn), handler = std::move(handler)]() mutable {
+            std::exception_ptr error;
+            try {
+              fn();
+            } catch (...) {
+              error = std::current_exception();
+            }
+            asio::post(resume_on, [handler = std::move(handler), error]() mutable { std::move(handler)(error); });
+          });
+        },
+        asio::use_awaitable);
+  } else {
+    co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(std::exception_ptr, Result)>(
+        [this, resume_on, fn = std::move(fn)](auto handler) mutable {
+          asio::post(pool_, [resume_on, fn = std::move(fn), handler = std::move(handler)]() mutable {
+            std::exception_ptr error;
+            std::optional<Result> result;
+            try {
+              result.emplace(fn());
+            } catch (...) {
+              error = std::current_exception();
+            }
+            asio::post(resume_on, [handler = std::move(handler), error, result = std::move(result)]() mutable {
+              std::move(handler)(error, result ? std::move(*result) : Result{});
+            });
+          });
+        },
+        asio::use_awaitable);
+  }
+}
+
+}  // namespace ludora
