@@ -1,6 +1,9 @@
 #pragma once
 // Routes the interface's named commands to their handlers.
 #include <span>
+#include <string>
+#include <string_view>
+#include <variant>
 
 #include "shell/command.h"
 
@@ -12,5 +15,12 @@ std::span<const CommandSpec> command_table();
 // Runs or starts the command of the call's name. Returns false when no command has that name;
 // the bridge then rejects the call. A handled call is answered exactly once.
 bool command_dispatcher(App& app, Invocation call);
+
+// The command of that name, compared only with the names of its length; null when none.
+const CommandSpec* find_command(std::string_view name);
+
+// The call's arguments by key in table order, or the bridge's rejection text for the first
+// argument that is missing or not of its type.
+std::variant<Args, std::string> take_args(const CommandSpec& command, const Invocation& call);
 
 }  // namespace ludora
