@@ -1,0 +1,131 @@
+#include "platform/shortcut.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <system_error>
+
+#include "build_settings.h"
+#include "platform/process.h"
+
+namespace ludora::platform {
+
+namespace {
+
+// user-dirs.dirs holds shell assignments: XDG_DESKTOP_DIR="$HOME/Desktop" or an absolute path.
+std::filesystem::path read_user_dir(const std::filesystem::path& file, const std::string& key,
+                                    const std::filesystem::path& home) {
+  std::ifstream in(file);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::size_t start = line.find_first_not_of(" \t");
+    if (start == std::string::npos || line.compare(start, key.size() + 1, key + "=") != 0) continue;
+    std::string raw = line.substr(start + key.size() + 1);
+    std::string value;
+    bool quoted = false;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+      char c = raw[i];
+      if (c == '"') {
+        quoted = !quoted;
+      } else if (c == '\\' && i + 1 < raw.size()) {
+        value += raw[++i];
+      } else if (!quoted && (c == ' ' || c == '\t' || c == '#')) {
+        break;
+      } else {
+        value += c;
+      }
+    }
+    std::filesystem::path result;
+    if (value == "$HOME" || value.rfind("$HOME/", 0) == 0) {
+      result = home / value.substr(value.size() > 6 ? 6 : value.size());
+    } else {
+      result = value;
+    }
+    if (result.is_absolute()) return result;
+  }
+  return {};
+}
+
+// A string value of a desktop entry.
+std::string entry_string(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+// One argument of Exec: quoted, with the characters the quoting reserves escaped, then written
+// as a string value; a literal percent sign is doubled so it is no field code.
+std::string exec_argument(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    if (c == '%') quoted += '%';
+    quoted += c;
+  }
+  quoted += '"';
+  return entry_string(quoted);
+}
+
+}  // namespace
+
+Result<std::filesystem::path> desktop_folder() {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') return Error{"无法获取桌面路径"};
+  std::filesystem::path home_dir(home);
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  std::filesystem::path config_dir =
+      config != nullptr && *config != '\0' && std::filesystem::path(config).is_absolute()
+          ? std::filesystem::path(config)
+          : home_dir / ".config";
+  auto desktop = read_user_dir(config_dir / "user-dirs.dirs", "XDG_DESKTOP_DIR", home_dir);
+  if (desktop.empty()) desktop = home_dir / "Desktop";
+  return desktop;
+}
+
+Result<void> write_desktop_shortcut(const std::filesystem::path& desktop, const std::filesystem::path& executable) {
+  std::filesystem::path link = desktop / (std::string(build::PRODUCT_NAME) + ".desktop");
+  std::error_code error;
+  if (std::filesystem::symlink_status(link, error).type() != std::filesystem::file_type::not_found) {
+    if (!std::filesystem::remove(link, error) && error) return Error{error.message()};
+  }
+  // A fresh home may have no desktop folder yet.
+  std::filesystem::create_directories(desktop, error);
+  if (error) return Error{error.message()};
+
+  std::string target = executable.string();
+  std::string folder = executable.parent_path().string();
+  std::string text = "[Desktop Entry]\nType=Application\n";
+  text += "Name=" + entry_string(build::PRODUCT_NAME) + "\n";
+  text += "Comment=" + entry_string(build::PRODUCT_NAME) + "\n";
+  text += "Exec=" + exec_argument(target) + "\n";
+  text += "Path=" + entry_string(folder) + "\n";
+
+  std::ofstream out(link, std::ios::binary | std::ios::trunc);
+  if (!out) return Error{std::error_code(errno, std::generic_category()).message()};
+  out << text;
+  out.close();
+  if (!out) return Error{std::error_code(errno, std::generic_category()).message()};
+  // Desktops launch only launchers marked executable.
+  chmod(link.c_str(), 0755);
+  return {};
+}
+
+Result<void> create_desktop_shortcut() {
+  auto desktop = desktop_folder();
+  if (!desktop) return Error{desktop.error()};
+  auto executable = executable_path();
+  if (!executable) return Error{executable.error()};
+  return write_desktop_shortcut(desktop.value(), executable.value());
+}
+
+}  // namespace ludora::platform

@@ -1,0 +1,17 @@
+// Signs a release for the self-update: OUTPUT = INPUT followed by the signature trailer.
+#include <cstdio>
+
+#include "platform/signature.h"
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: ludora-sign PRIVATE_KEY.pem INPUT OUTPUT\n");
+    return 2;
+  }
+  auto signed_file = ludora::platform::sign_release(argv[1], argv[2], argv[3]);
+  if (!signed_file) {
+    std::fprintf(stderr, "ludora-sign: %s\n", signed_file.error().c_str());
+    return 1;
+  }
+  return 0;
+}
