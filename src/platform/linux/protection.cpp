@@ -1,0 +1,194 @@
+#include "platform/protection.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include "platform/user_dirs.h"
+
+namespace ludora::platform {
+
+namespace {
+
+constexpr std::size_t key_size = 32;
+constexpr std::size_t nonce_size = 12;
+constexpr std::size_t tag_size = 16;
+// Bound into every value, so that a value of another purpose under the same key is refused.
+constexpr std::string_view associated_data = "tevrin-Ludora token v1";
+
+std::string os_error(const std::filesystem::path& path) {
+  return path.string() + ": " + std::generic_category().message(errno);
+}
+
+Result<std::string> read_key(int fd, const std::filesystem::path& path) {
+  std::string key(key_size + 1, '\0');
+  std::size_t got = 0;
+  while (got < key.size()) {
+    const ssize_t n = ::read(fd, key.data() + got, key.size() - got);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return Error{os_error(path)};
+    }
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  if (got != key_size) return Error{path.string() + ": not a key file"};
+  key.resize(key_size);
+  return key;
+}
+
+// Reads the key, or creates it with mode 0600 when the file does not exist; two processes
+// creating it at once agree on the one that was written first.
+Result<std::string> load_or_create_key(const std::filesystem::path& path) {
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
+      auto key = read_key(fd, path);
+      ::close(fd);
+      // A key being written by another process right now reads short: try again shortly.
+      if (!key && attempt < 49) {
+        ::usleep(10'000);
+        continue;
+      }
+      return key;
+    }
+    if (errno != ENOENT) return Error{os_error(path)};
+
+    std::error_code ignored;
+    std::filesystem::create_directories(path.parent_path(), ignored);
+    std::string key(key_size, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), key_size) != 1) return Error{"no random bytes"};
+    const auto temp = path.string() + ".new" + std::to_string(::getpid());
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) return Error{os_error(temp)};
+    const bool written = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
+    ::close(fd);
+    // link() fails when the key already exists, so an earlier key is never replaced.
+    const bool linked = written && ::link(temp.c_str(), path.c_str()) == 0;
+    const int link_error = errno;
+    ::unlink(temp.c_str());
+    if (!written) return Error{os_error(temp)};
+    if (linked) return key;
+    if (link_error != EEXIST) {
+      errno = link_error;
+      return Error{os_error(path)};
+    }
+  }
+  return Error{path.string() + ": key file unreadable"};
+}
+
+std::string base64_encode(const std::vector<unsigned char>& bytes) {
+  std::string out(4 * ((bytes.size() + 2) / 3), '\0');
+  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), static_cast<int>(bytes.size()));
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+Result<std::vector<unsigned char>> base64_decode(std::string_view text) {
+  if (text.size() % 4 != 0) return Error{"not Base64 text"};
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    const bool padding = c == '=' && i >= text.size() - 2 && (i == text.size() - 1 || text[text.size() - 1] == '=');
+    if (!alphabet && !padding) return Error{"not Base64 text"};
+  }
+  std::vector<unsigned char> out(text.size() / 4 * 3);
+  const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  if (n < 0) return Error{"not Base64 text"};
+  std::size_t size = static_cast<std::size_t>(n);
+  if (!text.empty() && text.back() == '=') --size;
+  if (text.size() >= 2 && text[text.size() - 2] == '=') --size;
+  out.resize(size);
+  return out;
+}
+
+struct CipherContext {
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  ~CipherContext() { EVP_CIPHER_CTX_free(ctx); }
+};
+
+}  // namespace
+
+Protector::Protector(std::filesystem::path key_file) : key_file_(std::move(key_file)) {}
+
+Result<std::string> Protector::key() const { return load_or_create_key(key_file_); }
+
+Result<std::string> Protector::protect(std::string_view text) const {
+  if (text.empty()) return std::string{};
+  auto key = this->key();
+  if (!key) return Error{key.error()};
+
+  std::vector<unsigned char> out(nonce_size + text.size() + tag_size);
+  if (RAND_bytes(out.data(), nonce_size) != 1) return Error{"no random bytes"};
+  CipherContext c;
+  int len = 0;
+  const auto* key_bytes = reinterpret_cast<const unsigned char*>(key.value().data());
+  if (c.ctx == nullptr || EVP_EncryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, key_bytes, out.data()) != 1 ||
+      EVP_EncryptUpdate(c.ctx, nullptr, &len, reinterpret_cast<const unsigned char*>(associated_data.data()),
+                        static_cast<int>(associated_data.size())) != 1 ||
+      EVP_EncryptUpdate(c.ctx, out.data() + nonce_size, &len, reinterpret_cast<const unsigned char*>(text.data()),
+                        static_cast<int>(text.size())) != 1 ||
+      EVP_EncryptFinal_ex(c.ctx, out.data() + nonce_size + len, &len) != 1 ||
+      EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_GET_TAG, tag_size, out.data() + nonce_size + text.size()) != 1) {
+    return Error{"encryption failed"};
+  }
+  return base64_encode(out);
+}
+
+Result<std::string> Protector::unprotect(std::string_view protected_text) const {
+  if (protected_text.empty()) return std::string{};
+  auto bytes = base64_decode(protected_text);
+  if (!bytes) return Error{bytes.error()};
+  auto& data = bytes.value();
+  if (data.size() < nonce_size + tag_size) return Error{"protected value too short"};
+  auto key = this->key();
+  if (!key) return Error{key.error()};
+
+  const std::size_t text_size = data.size() - nonce_size - tag_size;
+  std::string text(text_size, '\0');
+  CipherContext c;
+  int len = 0;
+  const auto* key_bytes = reinterpret_cast<const unsigned char*>(key.value().data());
+  if (c.ctx == nullptr || EVP_DecryptInit_ex(c.ctx, EVP_aes_256_gcm(), nullptr, key_bytes, data.data()) != 1 ||
+      EVP_DecryptUpdate(c.ctx, nullptr, &len, reinterpret_cast<const unsigned char*>(associated_data.data()),
+                        static_cast<int>(associated_data.size())) != 1 ||
+      EVP_DecryptUpdate(c.ctx, reinterpret_cast<unsigned char*>(text.data()), &len, data.data() + nonce_size,
+                        static_cast<int>(text_size)) != 1 ||
+      EVP_CIPHER_CTX_ctrl(c.ctx, EVP_CTRL_GCM_SET_TAG, tag_size, data.data() + nonce_size + text_size) != 1) {
+    return Error{"decryption failed"};
+  }
+  int final_len = 0;
+  if (EVP_DecryptFinal_ex(c.ctx, reinterpret_cast<unsigned char*>(text.data()) + len, &final_len) != 1) {
+    return Error{"the value was not protected by this user or has been altered"};
+  }
+  return text;
+}
+
+Result<std::filesystem::path> default_key_file() {
+  auto dirs = user_dirs();
+  if (!dirs) return Error{dirs.error()};
+  return dirs.value().data / "protection.key";
+}
+
+Result<std::string> protect(std::string_view text) {
+  if (text.empty()) return std::string{};
+  auto file = default_key_file();
+  if (!file) return Error{file.error()};
+  return Protector(file.value()).protect(text);
+}
+
+Result<std::string> unprotect(std::string_view protected_text) {
+  if (protected_text.empty()) return std::string{};
+  auto file = default_key_file();
+  if (!file) return Error{file.error()};
+  return Protector(file.value()).unprotect(protected_text);
+}
+
+}  // namespace ludora::platform

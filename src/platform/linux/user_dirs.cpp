@@ -1,0 +1,72 @@
+#include "platform/user_dirs.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include "build_settings.h"
+
+namespace ludora::platform {
+
+namespace {
+
+// An XDG variable counts only when it holds an absolute path.
+std::filesystem::path xdg_variable(const char* name) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return {};
+  std::filesystem::path path(value);
+  return path.is_absolute() ? path : std::filesystem::path{};
+}
+
+std::filesystem::path home_folder() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') return home;
+  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+    return entry->pw_dir;
+  }
+  return {};
+}
+
+// A folder only this user may enter: created with mode 0700, refused when someone else owns it
+// or others may reach it.
+Result<void> private_folder(const std::filesystem::path& path) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
+    return Error{path.string() + ": " + std::generic_category().message(errno)};
+  }
+  struct stat info {};
+  if (::lstat(path.c_str(), &info) != 0) return Error{path.string() + ": " + std::generic_category().message(errno)};
+  if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
+    return Error{path.string() + ": not a private folder of this user"};
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<UserDirs> user_dirs() {
+  const std::filesystem::path home = home_folder();
+  std::filesystem::path data_home = xdg_variable("XDG_DATA_HOME");
+  if (data_home.empty()) {
+    if (home.empty()) return Error{"no home folder"};
+    data_home = home / ".local" / "share";
+  }
+  UserDirs dirs;
+  dirs.data = data_home / build::APP_IDENTIFIER;
+  dirs.logs = dirs.data / "logs";
+  dirs.webview = dirs.data / "webview";
+
+  if (auto runtime_home = xdg_variable("XDG_RUNTIME_DIR"); !runtime_home.empty()) {
+    dirs.runtime = runtime_home / build::APP_IDENTIFIER;
+  } else {
+    dirs.runtime = std::filesystem::temp_directory_path() /
+                   (std::string(build::APP_IDENTIFIER) + "-" + std::to_string(::getuid()));
+  }
+  if (auto made = private_folder(dirs.runtime); !made) return Error{made.error()};
+  return dirs;
+}
+
+}  // namespace ludora::platform
