@@ -1,0 +1,160 @@
+#pragma once
+// Shared fixtures of the game-file tests: temporary folders, files, loopback servers, a runtime.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/runtime.h"
+#include "shell/app.h"
+#include "shell/command.h"
+#include "shell/logger.h"
+#include "shell/settings_store.h"
+
+namespace ludora::testing {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+inline Runtime& runtime() {
+  static Runtime instance(4, 2);
+  return instance;
+}
+
+template <class T>
+T run(Task<T> task) {
+  return asio::co_spawn(runtime().executor(), std::move(task), asio::use_future).get();
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::random_device random;
+    path_ = fs::temp_directory_path() / ("ludora-games-" + std::to_string(random()) + std::to_string(random()));
+    fs::create_directories(path_);
+  }
+  ~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+inline void write_file(const fs::path& path, const std::string& content) {
+  fs::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << content;
+}
+
+inline std::string read_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+// Polls until check holds or a generous deadline passes; for effects in another process.
+inline bool eventually(const std::function<bool()>& check, std::chrono::seconds limit = 15s) {
+  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+    if (check()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return check();
+}
+
+class HttpServer {
+ public:
+  httplib::Server server;
+
+  void start() {
+    port_ = server.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server.listen_after_bind(); });
+    while (!server.is_running()) std::this_thread::sleep_for(1ms);
+  }
+  ~HttpServer() {
+    server.stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  int port() const { return port_; }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+ private:
+  int port_ = 0;
+  std::thread thread_;
+};
+
+// The page side of a channel: keeps every message; fails once closed.
+class RecordingChannel : public Channel {
+ public:
+  std::optional<std::string> send(std::string message) override {
+    std::lock_guard lock(mutex_);
+    if (fail_after_ && messages_.size() >= *fail_after_) return std::string("channel closed");
+    messages_.push_back(std::move(message));
+    return std::nullopt;
+  }
+  std::vector<std::string> messages() {
+    std::lock_guard lock(mutex_);
+    return messages_;
+  }
+  void fail_after(std::size_t count) { fail_after_ = count; }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> messages_;
+  std::optional<std::size_t> fail_after_;
+};
+
+// Log records as the files would hold them, captured through the pages' output.
+class LogCapture {
+ public:
+  LogCapture() {
+    logging::set_page_output([this](std::string_view line, int) {
+      std::lock_guard lock(mutex_);
+      lines_.emplace_back(line);
+    });
+  }
+  ~LogCapture() { logging::set_page_output({}); }
+  // "[LEVEL][target] message" of each record, without the time stamps.
+  std::vector<std::string> records() {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& line : lines_) {
+      // "[date][time][LEVEL][target] message": drop the two stamps.
+      std::size_t third = line.find('[', line.find('[', 1) + 1);
+      out.push_back(third == std::string::npos ? line : line.substr(third));
+    }
+    return out;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+// An application with its own data folder and a game directory of the test's choice.
+struct AppFixture {
+  TempDir data;
+  SettingsStores stores{data.path()};
+  std::atomic<int> exit_code{-1};
+  App app{runtime(), stores, data.path(), data.path(), nullptr, [this](int code) { exit_code = code; }};
+
+  void set_game_root(const std::string& root) {
+    stores.open("config.dat").value()->set("gamePath", nlohmann::json{{"path", root}});
+  }
+};
+
+}  // namespace ludora::testing
