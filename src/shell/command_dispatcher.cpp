@@ -200,19 +200,23 @@ std::variant<Args, std::string> take_args(const CommandSpec& command, const Invo
   return Args(std::move(values));
 }
 
-bool command_dispatcher(App& app, Invocation call) {
-  const CommandSpec* command = find_command(call.name);
-  if (command == nullptr) return false;
-  if (const auto* main = std::get_if<MainHandler>(&command->handler)) {
+void run_command(App& app, const CommandSpec& command, Invocation call) {
+  if (const auto* main = std::get_if<MainHandler>(&command.handler)) {
     Reply reply(std::move(call.respond));
     try {
       reply((*main)(app));
-    } catch (const std::exception& e) {
-      reply(Answer::reject(e.what()));
+    } catch (...) {
+      reply(Answer::reject(exception_text(std::current_exception())));
     }
-    return true;
+    return;
   }
-  app.runtime.spawn(run_task(&app, command, std::move(call)));
+  app.runtime.spawn(run_task(&app, &command, std::move(call)));
+}
+
+bool command_dispatcher(App& app, Invocation call) {
+  const CommandSpec* command = find_command(call.name);
+  if (command == nullptr) return false;
+  run_command(app, *command, std::move(call));
   return true;
 }
 
