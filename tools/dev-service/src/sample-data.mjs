@@ -1,0 +1,220 @@
+// Sample content of the substitute member service. Picture paths are below
+// /uploads/ and relative to the service's base address; download, guide and
+// site addresses are absolute and point back at this service.
+
+const HOUR = 3600;
+const DAY = 24 * HOUR;
+
+// Captions of the generated pictures, by picture stem.
+export const pictureCaptions = new Map([
+  ['logo', '苍穹游戏盒'],
+  ['qr-service', '客服'],
+  ['avatar-10086', '云'],
+  ['avatar-10087', '新'],
+  ['mark-vip1', '白银'],
+  ['mark-vip2', '黄金'],
+  ['mark-vip3', '钻石'],
+  ['tag-hot', '热'],
+  ['tag-new', '新'],
+  ['vip-banner-1', '白银会员'],
+  ['vip-banner-2', '黄金会员'],
+  ['vip-banner-3', '钻石会员'],
+]);
+
+const games = [
+  { id: 101, name: '龙城霸业', yxms: '经典复古传奇，万人同屏攻沙', tags: '传奇,复古,PK', isad: 1, hot: 1, showtime: 1, otimeOffset: -3 * DAY, tag: 'tag-hot', cdkey: 'LCBY2026VIP', bs: '金币 x100000、强化石 x20、坐骑体验卡 x1', size: 96 * 1024, htype: 2, h1name: '元宝', h2name: '绑定元宝', zftype: '1,2,3' },
+  { id: 102, name: '天剑奇缘', yxms: '唯美仙侠，御剑江湖恩怨情仇', tags: '仙侠,国风', isad: 1, hot: '1', showtime: 1, otimeOffset: 2 * HOUR, tag: 'tag-new', cdkey: 'TJQY8888', bs: '仙玉 x500、灵兽蛋 x1', size: 640 * 1024, htype: 1, h1name: '仙玉', h2name: '', zftype: '1,2,7,3' },
+  { id: 103, name: '烈焰战神', yxms: '热血战斗，爆装打金一刀满级', tags: '传奇,打金', isad: 1, hot: 0, showtime: 1, otimeOffset: 3 * DAY + 5 * HOUR, tag: '', cdkey: '', bs: '', size: 1536 * 1024, htype: 2, h1name: '钻石', h2name: '金券', zftype: '1,4,5' },
+  { id: 104, name: '三国志·群英', yxms: '策略国战，运筹帷幄决胜千里', tags: '策略,三国', isad: 1, hot: 1, showtime: 0, otimeOffset: -30 * DAY, tag: 'tag-hot', cdkey: '   ', bs: '', size: 200 * 1024, htype: 1, h1name: '金锭', h2name: '', zftype: '2,3' },
+  { id: 105, name: '星海远征', yxms: '科幻星际，舰队征服银河', tags: '', isad: 1, hot: 0, showtime: 1, otimeOffset: 0, tag: '', cdkey: 'XHYZ-START', bs: '星钻 x300', size: 48 * 1024, htype: 1, h1name: '星钻', h2name: '', zftype: '1' },
+  { id: 106, name: '蜀山剑侠传', yxms: '修仙问道，蜀山论剑', tags: '仙侠,修仙,挂机', isad: '1', hot: 1, showtime: 1, otimeOffset: -DAY, tag: '', cdkey: '', bs: '', size: 64 * 1024, htype: 1, h1name: '灵石', h2name: '', zftype: '1,2' },
+  { id: 107, name: '热血江湖怀旧版', yxms: '原汁原味，重温青春记忆', tags: '武侠,怀旧', isad: 0, hot: 0, showtime: 0, otimeOffset: -90 * DAY, tag: '', cdkey: '', bs: '', size: 32 * 1024, htype: 1, h1name: '元宝', h2name: '', zftype: '1' },
+];
+
+const payNames = { 1: '苍穹币', 2: '福利金', 3: '会员币', 4: '福利币', 5: '包区点' };
+
+export function gameList(base, now) {
+  return games.map((g) => ({
+    gamelist_id: g.id,
+    name: g.name,
+    yxms: g.yxms,
+    gameclass_id: g.tags,
+    thumbnail: `/uploads/cover-${g.id}.svg`,
+    isad: g.isad,
+    hot: g.hot,
+    showtime: g.showtime,
+    otime: g.otimeOffset === 0 ? 0 : now + g.otimeOffset,
+    show_r_tag: g.tag ? 1 : (g.id === 105 ? 1 : 0),
+    tag_r_img: g.tag ? `/uploads/${g.tag}.svg` : '',
+    cdkey: g.cdkey,
+    bs: g.bs,
+    content: `<h3>${g.name}</h3><p>${g.yxms}。</p><p>新区火爆开启，登录即送豪华礼包，每日签到领取元宝。</p><ul><li>双倍经验活动进行中</li><li>首充六元得神装</li></ul>`,
+    downs: `${base}/downloads/games/${encodeURIComponent(g.name)}.exe`,
+    down: `${base}/pages/guide-${g.id}.html`,
+    web: `${base}/pages/site-${g.id}.html`,
+    payChan: [
+      { id: `${g.id}01`, name: '官方充值通道' },
+      { id: `${g.id}02`, name: '双倍活动通道' },
+    ],
+    h1name: g.h1name,
+    htype: g.htype,
+    h2name: g.h2name,
+    zftype: g.zftype,
+    gamezftype: g.zftype.split(',').filter((t) => payNames[t]).map((t) => ({ type: t, name: payNames[t] })),
+  }));
+}
+
+export function gameDetail(record) {
+  return {
+    ...record,
+    imgs: [1, 2, 3].map((n) => ({ url: `/uploads/shot-${record.gamelist_id}-${n}.svg`, name: `${record.name} 截图${n}` })),
+  };
+}
+
+export function downloadSize(name) {
+  const game = games.find((g) => g.name === name);
+  return game ? game.size : null;
+}
+
+export function guideTitle(id) {
+  const game = games.find((g) => String(g.id) === String(id));
+  return game ? game.name : null;
+}
+
+const tools = [
+  { id: 1, title: '多开助手', details: '<p>同时开启多个游戏客户端，支持窗口分组管理。</p>', size: 40 * 1024 },
+  { id: 2, title: '自动挂机脚本', details: '<p>离线挂机，自动打怪拾取，省心省力。</p><p>仅限官方允许的游戏使用。</p>', size: 120 * 1024 },
+  { id: 3, title: '加速器', details: '', size: 24 * 1024 },
+];
+
+export function toolList(base, now) {
+  return tools.map((t, i) => ({
+    tool_id: t.id,
+    title: t.title,
+    img: `/uploads/tool-${t.id}.svg`,
+    time: now - (i + 1) * 7 * DAY,
+    viewcount: 1200 + i * 317,
+    downcount: 560 + i * 91,
+    details: t.details,
+    down: `${base}/downloads/tools/${encodeURIComponent(t.title)}.exe`,
+  }));
+}
+
+export function toolSize(title) {
+  const tool = tools.find((t) => t.title === title);
+  return tool ? tool.size : null;
+}
+
+export function boxConfig() {
+  return {
+    logo: '/uploads/logo.svg',
+    qrcode: '/uploads/qr-service.svg',
+    help: '<h2>新手指引</h2><p>1. 点击右上角“会员登录”，使用微信扫码登录。</p><p>2. 在“推荐游戏”中选择游戏，点击“启动游戏”自动下载并启动。</p><p>3. 在“玩家中心”签到、领取每日福利、兑换游戏充值。</p>',
+    wish_notice: '许愿的游戏会在审核后尽快上架\n每位会员每天最多提交五条许愿\n请填写准确的游戏名称',
+    dist: { type: '福利金', open: '1', num: '10' },
+  };
+}
+
+export function carousel() {
+  return games.filter((g) => g.isad === 1).slice(0, 3).map((g) => ({
+    gamelist_id: g.id,
+    name: g.name,
+    yxms: g.yxms,
+    gameclass_id: g.tags,
+    img: `/uploads/slide-${g.id}.svg`,
+  }));
+}
+
+export function notices(now) {
+  return [
+    { id: 1, title: '元旦活动公告', content: '<p>元旦期间充值多送20%，会员签到双倍成长值。</p>', time: now - 2 * DAY },
+    { id: 2, title: '服务器维护通知', content: '<p>本周四凌晨2点至6点进行例行维护。</p>', time: now - 5 * DAY },
+  ];
+}
+
+export const vipTiers = [
+  { membervips_id: 1, name: '白银会员', img: '/uploads/vip-banner-1.svg', mark: '/uploads/mark-vip1.svg', bg: 'silver', price: '30', youxiaoqi: '30', zsye: '30', lqye: '5', gold: '2', qdccz: '5', czed: '5', dc: '专属白银标识\n客服优先接待' },
+  { membervips_id: 2, name: '黄金会员', img: '/uploads/vip-banner-2.svg', mark: '/uploads/mark-vip2.svg', bg: 'gold', price: '98', youxiaoqi: '30', zsye: '100', lqye: '15', gold: '5', qdccz: '10', czed: '10', dc: '专属黄金标识\n每月赠送限定礼包' },
+  { membervips_id: 3, name: '钻石会员', img: '/uploads/vip-banner-3.svg', mark: '/uploads/mark-vip3.svg', bg: 'diamond', price: '298', youxiaoqi: '90', zsye: '350', lqye: '40', gold: '15', qdccz: '20', czed: '20', dc: '专属钻石标识\n一对一专属客服\n新游抢先体验' },
+];
+
+export const topUpTiers = [
+  { membercz_id: 1, num: '10', sum: '100', zs: '0', zsye: '0' },
+  { membercz_id: 2, num: '30', sum: '300', zs: '15', zsye: '15' },
+  { membercz_id: 3, num: '100', sum: '1000', zs: '80', zsye: '80' },
+  { membercz_id: 4, num: '300', sum: '3000', zs: '300', zsye: '300' },
+  { membercz_id: 5, num: '500', sum: '5000', zs: '600', zsye: '600' },
+];
+
+// Twelve sign-in rewards: seven days of the week, then five streak rewards.
+export const signRewards = [
+  ['福利金', '2'], ['福利金', '3'], ['会员币', '5'], ['福利金', '5'], ['会员币', '8'], ['福利金', '8'], ['苍穹币', '10'],
+  ['福利金', '20'], ['会员币', '30'], ['苍穹币', '50'], ['福利金', '80'], ['苍穹币', '100'],
+];
+export const streakDays = [3, 7, 14, 21, 30];
+
+export const giftCodes = [
+  { code: 'LUDORA2026', currency: 'gbal', name: '福利金', amount: 88 },
+  { code: 'XINCHUN-888', currency: 'bal', name: '苍穹币', amount: 188 },
+  { code: 'VIPWELCOME', currency: 'integral', name: '会员币', amount: 50 },
+];
+
+export const inviteCodes = ['TV8888', 'INVITE2026'];
+
+// The members the QR login can sign in, with the 37 members of the record.
+export function members(now) {
+  return [
+    {
+      memberlist_id: 10086, openid: 'oTv7Ludora_10086', username: 'yunxiao88', nickname: '云霄', headimg: '/uploads/avatar-10086.svg',
+      mobile: '13812345678', growthval: '2350', bal: '1280', integral: '360', gbal: '520', gird: '40', gold: '15',
+      isign: 0, etime: now + 20 * DAY, ip: '115.236.10.21', login_time: now - HOUR, create_time: now - 400 * DAY,
+      membervips_id: 1, real_name: '', sfnum: '', qq: '', name: '侠客', qdhd: '', vips_name: '1', mark: '/uploads/mark-vip1.svg',
+      edu: '0', vips: '白银会员', czed: '5', distuser_id: '', pts: {}, mycardcount: '0', sjsxccz: '650', xjname: '宗师', dqbfjd: '78',
+      daylq: { status: 0, num: 12 }, yqbdzt: '0', bqd: '15',
+    },
+    {
+      memberlist_id: 10087, openid: 'oTv7Ludora_10087', username: 'xinshou01', nickname: '新手', headimg: '/uploads/avatar-10087.svg',
+      mobile: '', growthval: '0', bal: '0', integral: '0', gbal: '0', gird: '0', gold: '0',
+      isign: 0, etime: 0, ip: '115.236.10.22', login_time: now - DAY, create_time: now - DAY,
+      membervips_id: 0, real_name: '', sfnum: '', qq: '', name: '新人', qdhd: '', vips_name: '0', mark: '',
+      edu: '0', vips: '', czed: '0', distuser_id: '', pts: {}, mycardcount: '0', sjsxccz: '100', xjname: '侠客', dqbfjd: '0',
+      daylq: {}, yqbdzt: '0', bqd: '0',
+    },
+  ];
+}
+
+// Records of every kind for the first member; the second starts with none.
+export function records(now) {
+  return {
+    accountRecharge: [
+      { ordernum: 'TV20261201102233001', sum: '100', type: 1, qq: '28374651', status: 1, time: now - 15 * DAY },
+      { ordernum: 'TV20261128093012002', sum: '30', type: 2, qq: '28374651', status: 0, time: now - 18 * DAY },
+    ],
+    balance: [
+      { info: '每日签到奖励', hblx: '福利金', type: 1, num: '3', time: now - DAY },
+      { info: '兑换游戏 龙城霸业', hblx: '苍穹币', type: 2, num: '100', time: now - 3 * DAY },
+      { info: '账户储值', hblx: '苍穹币', type: 1, num: '1080', time: now - 15 * DAY },
+    ],
+    growth: [
+      { info: '每日签到', num: '5', time: now - DAY },
+      { info: '账户储值 100 元', num: '100', time: now - 15 * DAY },
+    ],
+    gameRecharge: [
+      { account: 'yx8888', name: '龙城霸业', num1: '100', num2: '0', num3: '5', type: 1, status: 1, time: now - 3 * DAY },
+      { account: 'yx8888', name: '天剑奇缘', num1: '50', num2: '10', num3: '0', type: 2, status: 0, time: now - 9 * DAY },
+    ],
+    gameRes: [
+      { id: 501, srname: '龙城霸业 双线1区', account: 'yx8888', name: '霸刀无双', num: '200', type: 1, status: 1, time: now - 2 * DAY, stime: 0 },
+      { id: 502, srname: '天剑奇缘 仙缘3服', account: 'yx8888', name: '青衫剑客', num: '120', type: 2, status: 2, time: now - 10 * DAY, stime: now - 9 * DAY },
+      { id: 503, srname: '烈焰战神 火龙7区', account: 'yx6666', name: '战神归来', num: '80', type: 3, status: 0, time: now - 40 * DAY, stime: 0 },
+    ],
+    wish: [
+      { type: 1, name: '梦幻西游怀旧服', req: '希望支持多开', time: now - 6 * DAY },
+      { type: 2, name: '龙城霸业', req: '', time: now - 12 * DAY },
+    ],
+    suggest: [
+      { content: '希望增加夜间模式的字体大小设置', addTime: now - 8 * DAY, req: '感谢建议，已安排在下个版本。', reqTime: now - 7 * DAY },
+      { content: '下载速度有时较慢', addTime: now - 2 * DAY, req: '', reqTime: 0 },
+    ],
+  };
+}
