@@ -5,6 +5,7 @@
 
 #include "shell/command_dispatcher.h"
 #include "shell/setup_complete.h"
+#include "shell/window_commands.h"
 
 namespace ludora {
 
@@ -15,7 +16,10 @@ const std::vector<CommandSpec>& rows() {
       // 1: start-up reports and the splash-to-main hand-over.
       {"set_complete", {{"task", ArgType::text}}, TaskHandler(set_complete_command)},
 
-      // 2-4: window_minimize, window_maximize, window_close (main, no arguments).
+      // 2-4: the title bar's window operations on "main".
+      {"window_minimize", {}, MainHandler(window_minimize)},
+      {"window_maximize", {}, MainHandler(window_maximize)},
+      {"window_close", {}, MainHandler(window_close)},
 
       // 5-31: the member-service commands, in this order:
       //   get_box_config, get_carousel_list, get_notice_list, get_notice_detail (id: whole_number),
