@@ -1,0 +1,160 @@
+#!/usr/bin/env node
+// Turns the web build's output folder into a table the launcher carries: every file compressed
+// with Brotli, identical contents stored once, the streams pulled in by the assembler (.incbin)
+// rather than spelled out as C arrays, and a C++ source that lists the keys.
+//
+//   node embed-assets.mjs --dist DIR --out DIR [--name FUNCTION] [--icon PNG]
+//
+// Writes OUT/FUNCTION.S and OUT/FUNCTION.cpp; the compressed streams are kept in OUT/streams/
+// under the hash of their plain content, so an unchanged file (the font) is not compressed again.
+import { createHash } from "node:crypto";
+import { mkdirSync, readdirSync, readFileSync, renameSync, rmSync, statSync, writeFileSync, existsSync } from "node:fs";
+import { join, relative, resolve, sep } from "node:path";
+import { brotliCompressSync, constants } from "node:zlib";
+
+function parseArgs(argv) {
+  const options = { name: "embedded_assets" };
+  for (let i = 0; i < argv.length; i += 2) {
+    const flag = argv[i];
+    const value = argv[i + 1];
+    if (value === undefined) fail(`${flag} needs a value`);
+    if (flag === "--dist") options.dist = resolve(value);
+    else if (flag === "--out") options.out = resolve(value);
+    else if (flag === "--name") options.name = value;
+    else if (flag === "--icon") options.icon = resolve(value);
+    else fail(`unknown option ${flag}`);
+  }
+  if (!options.dist || !options.out) fail("usage: embed-assets.mjs --dist DIR --out DIR [--name FUNCTION] [--icon PNG]");
+  if (!/^[A-Za-z_][A-Za-z0-9_]*$/.test(options.name)) fail(`${options.name} is not a C++ identifier`);
+  return options;
+}
+
+function fail(message) {
+  console.error(`embed-assets: ${message}`);
+  process.exit(1);
+}
+
+function listFiles(dir) {
+  const files = [];
+  for (const name of readdirSync(dir)) {
+    const path = join(dir, name);
+    if (statSync(path).isDirectory()) files.push(...listFiles(path));
+    else files.push(path);
+  }
+  return files;
+}
+
+// Quality 11 costs about ten seconds on a font of a few megabytes and gains ~5 %; text is
+// where the highest quality pays.
+const textTypes = /\.(html?|m?js|css|json|map|svg|txt)$/i;
+
+function compress(content, isText) {
+  return brotliCompressSync(content, {
+    params: {
+      [constants.BROTLI_PARAM_QUALITY]: isText ? 11 : 9,
+      [constants.BROTLI_PARAM_MODE]: isText ? constants.BROTLI_MODE_TEXT : constants.BROTLI_MODE_GENERIC,
+      [constants.BROTLI_PARAM_LGWIN]: 24,
+      [constants.BROTLI_PARAM_SIZE_HINT]: content.length,
+    },
+  });
+}
+
+// C++ string literal; octal escapes cannot run into a following digit the way \x escapes do.
+function cppString(text) {
+  let out = '"';
+  for (const byte of Buffer.from(text, "utf8")) {
+    const c = String.fromCharCode(byte);
+    if (c === '"' || c === "\\") out += "\\" + c;
+    else if (byte >= 0x20 && byte < 0x7f && c !== "?") out += c;
+    else out += "\\" + byte.toString(8).padStart(3, "0");
+  }
+  return out + '"';
+}
+
+function asmString(text) {
+  return '"' + text.replace(/\\/g, "\\\\").replace(/"/g, '\\"') + '"';
+}
+
+function writeWhole(path, text) {
+  // Always replaced, so that the build sees the outputs as new; written whole, then renamed.
+  const temp = `${path}.tmp`;
+  writeFileSync(temp, text);
+  renameSync(temp, path);
+}
+
+function main() {
+  const options = parseArgs(process.argv.slice(2));
+  if (!existsSync(join(options.dist, "index.html"))) fail(`${options.dist} holds no index.html`);
+  const streamsDir = join(options.out, "streams");
+  mkdirSync(streamsDir, { recursive: true });
+
+  const keys = listFiles(options.dist)
+    .map((path) => ({ path, key: "/" + relative(options.dist, path).split(sep).join("/") }))
+    .sort((a, b) => Buffer.compare(Buffer.from(a.key), Buffer.from(b.key)));
+
+  const blobs = []; // {file, compressedSize, plainSize}
+  const blobByHash = new Map();
+  const entries = [];
+  for (const { path, key } of keys) {
+    const content = readFileSync(path);
+    const isText = textTypes.test(key);
+    const hash = createHash("sha256").update(content).digest("hex");
+    let index = blobByHash.get(hash);
+    if (index === undefined) {
+      const file = join(streamsDir, `${hash}.${isText ? "t" : "b"}.br`);
+      if (!existsSync(file)) {
+        const temp = `${file}.tmp`;
+        writeFileSync(temp, compress(content, isText));
+        renameSync(temp, file);
+      }
+      index = blobs.length;
+      blobs.push({ file, compressedSize: statSync(file).size, plainSize: content.length });
+      blobByHash.set(hash, index);
+    }
+    entries.push({ key, blob: index });
+  }
+
+  // Streams of files that are gone would only pile up.
+  const used = new Set(blobs.map((b) => b.file));
+  for (const name of readdirSync(streamsDir)) {
+    const file = join(streamsDir, name);
+    if (!used.has(file)) rmSync(file, { force: true });
+  }
+
+  const symbol = (i) => `${options.name}_stream_${i}`;
+  const iconSymbol = `${options.name}_window_icon`;
+  let asm = "/* Generated by tools/embed-assets from the web build; do not edit. */\n";
+  asm += `\t.section .rodata.${options.name},"a",@progbits\n`;
+  const incbin = (name, file) => `\t.globl ${name}\n\t.hidden ${name}\n\t.balign 16\n${name}:\n\t.incbin ${asmString(file)}\n`;
+  blobs.forEach((blob, i) => (asm += incbin(symbol(i), blob.file)));
+  let iconSize = 0;
+  if (options.icon) {
+    iconSize = statSync(options.icon).size;
+    asm += incbin(iconSymbol, options.icon);
+  }
+  asm += '\t.section .note.GNU-stack,"",@progbits\n';
+
+  let cpp = "// Generated by tools/embed-assets from the web build; do not edit.\n";
+  cpp += '#include "shell/asset_table.h"\n\n';
+  cpp += 'extern "C" {\n';
+  blobs.forEach((_, i) => (cpp += `extern const std::uint8_t ${symbol(i)}[];\n`));
+  if (options.icon) cpp += `extern const std::uint8_t ${iconSymbol}[];\n`;
+  cpp += "}\n\nnamespace ludora {\nnamespace {\n\n";
+  cpp += "constexpr AssetBlob streams[] = {\n";
+  blobs.forEach((blob, i) => (cpp += `    {{${symbol(i)}, ${blob.compressedSize}}, ${blob.plainSize}},\n`));
+  cpp += "};\n\nconstexpr AssetEntry entries[] = {\n";
+  for (const entry of entries) cpp += `    {${cppString(entry.key)}, ${entry.blob}},\n`;
+  cpp += "};\n\n}  // namespace\n\n";
+  cpp += `const AssetTable& ${options.name}() {\n  static const AssetTable table{entries, streams};\n  return table;\n}\n`;
+  if (options.icon)
+    cpp += `\nstd::span<const std::uint8_t> default_window_icon() { return {${iconSymbol}, ${iconSize}}; }\n`;
+  cpp += "\n}  // namespace ludora\n";
+
+  writeWhole(join(options.out, `${options.name}.S`), asm);
+  writeWhole(join(options.out, `${options.name}.cpp`), cpp);
+  const plain = blobs.reduce((n, b) => n + b.plainSize, 0);
+  const packed = blobs.reduce((n, b) => n + b.compressedSize, 0);
+  console.log(`embed-assets: ${entries.length} files, ${blobs.length} streams, ${plain} bytes stored as ${packed}`);
+}
+
+main();
