@@ -3,6 +3,8 @@
 // main thread) or a task handler (runs as a task of its own on the runtime).
 #include <vector>
 
+#include "games/download.h"
+#include "games/installed_games.h"
 #include "shell/command_dispatcher.h"
 #include "shell/setup_complete.h"
 #include "shell/window_commands.h"
@@ -33,11 +35,16 @@ const std::vector<CommandSpec>& rows() {
 
       // 33-36: get_game_tools, download_game_tool, get_game_tool_detail, submit_gift_code.
 
-      // 37: download (url, file, model: text; onEvent: channel).
+      // 37: streams a game or tool into the game directory; the outcome travels on onEvent.
+      {"download",
+       {{"url", ArgType::text}, {"file", ArgType::text}, {"model", ArgType::text}, {"onEvent", ArgType::channel}},
+       TaskHandler(download_command)},
 
-      // 38: start_procedure (path: text).
+      // 38: starts a program or opens a file.
+      {"start_procedure", {{"path", ArgType::text}}, TaskHandler(start_procedure)},
 
-      // 39: get_recent_game (main, no arguments).
+      // 39: the installed games.
+      {"get_recent_game", {}, MainHandler(get_recent_game)},
   };
   return table;
 }

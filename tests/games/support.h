@@ -37,6 +37,11 @@ T run(Task<T> task) {
   return asio::co_spawn(runtime().executor(), std::move(task), asio::use_future).get();
 }
 
+inline Task<std::optional<Answer>> answer_of(Task<Answer> task) { co_return co_await std::move(task); }
+
+// Runs a command's task to its answer.
+inline Answer run_command(Task<Answer> task) { return *run(answer_of(std::move(task))); }
+
 class TempDir {
  public:
   TempDir() {
