@@ -1,0 +1,174 @@
+#include "platform/linux/desktop/instance_lock.h"
+
+#include <fcntl.h>
+#include <glib-unix.h>
+#include <glib.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+namespace ludora::platform::gtk {
+
+namespace {
+
+std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string text = path.string();
+  if (text.size() >= sizeof address.sun_path) return Error{"socket path too long: " + text};
+  std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
+  return address;
+}
+
+// Reads until the peer closes, at most 1 MiB, giving up after a second of silence.
+std::string read_all(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  while (bytes.size() < (1u << 20)) {
+    pollfd waiting{fd, POLLIN, 0};
+    if (poll(&waiting, 1, 1000) <= 0) break;
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n <= 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  return bytes;
+}
+
+}  // namespace
+
+std::string encode_handover(const Handover& handover) {
+  std::string bytes = handover.cwd;
+  bytes += '\0';
+  for (const auto& arg : handover.args) {
+    bytes += arg;
+    bytes += '\0';
+  }
+  return bytes;
+}
+
+Handover decode_handover(const std::string& bytes) {
+  Handover handover;
+  std::size_t start = 0;
+  bool first = true;
+  while (start < bytes.size()) {
+    std::size_t end = bytes.find('\0', start);
+    if (end == std::string::npos) end = bytes.size();
+    std::string part = bytes.substr(start, end - start);
+    if (first) {
+      handover.cwd = std::move(part);
+      first = false;
+    } else {
+      handover.args.push_back(std::move(part));
+    }
+    start = end + 1;
+  }
+  return handover;
+}
+
+InstanceLock::InstanceLock(std::filesystem::path folder, std::string identifier)
+    : folder_(std::move(folder)), identifier_(std::move(identifier)) {}
+
+InstanceLock::~InstanceLock() {
+  if (watch_ != 0) g_source_remove(watch_);
+  if (listen_fd_ >= 0) {
+    close(listen_fd_);
+    unlink((folder_ / (identifier_ + ".sock")).c_str());
+  }
+  if (lock_fd_ >= 0) close(lock_fd_);
+}
+
+Result<std::filesystem::path> InstanceLock::default_folder(const std::string& identifier) {
+  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/') {
+    return std::filesystem::path(runtime);
+  }
+  // A folder of our own in /tmp; refuse one that someone else owns or that others can enter.
+  std::filesystem::path folder = "/tmp/" + identifier + "-" + std::to_string(getuid());
+  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return Error{errno_text("mkdir")};
+  struct stat info {};
+  if (lstat(folder.c_str(), &info) != 0) return Error{errno_text("lstat")};
+  if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 077) != 0) {
+    return Error{"unsafe runtime folder " + folder.string()};
+  }
+  return folder;
+}
+
+Result<bool> InstanceLock::acquire() {
+  const auto path = folder_ / (identifier_ + ".lock");
+  lock_fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (lock_fd_ < 0) return Error{errno_text("open lock")};
+  if (flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) return true;
+  if (errno == EWOULDBLOCK) return false;
+  return Error{errno_text("flock")};
+}
+
+Result<void> InstanceLock::listen(std::function<void(Handover)> on_handover) {
+  on_handover_ = std::move(on_handover);
+  const auto path = folder_ / (identifier_ + ".sock");
+  auto address = socket_address(path);
+  if (!address) return Error{address.error()};
+  listen_fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (listen_fd_ < 0) return Error{errno_text("socket")};
+  // We hold the lock, so a socket file left there belongs to a process that has ended.
+  unlink(path.c_str());
+  const mode_t old_mask = umask(077);
+  const int bound = bind(listen_fd_, reinterpret_cast<const sockaddr*>(&address.value()), sizeof(sockaddr_un));
+  umask(old_mask);
+  if (bound != 0) return Error{errno_text("bind")};
+  if (::listen(listen_fd_, 8) != 0) return Error{errno_text("listen")};
+  watch_ = g_unix_fd_add(listen_fd_, G_IO_IN, reinterpret_cast<GUnixFDSourceFunc>(&InstanceLock::on_connection), this);
+  return {};
+}
+
+int InstanceLock::on_connection(int fd, unsigned /*condition*/, void* data) {
+  auto* self = static_cast<InstanceLock*>(data);
+  const int peer = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+  if (peer < 0) return G_SOURCE_CONTINUE;
+  // Only the same user may hand over a launch.
+  ucred credentials{};
+  socklen_t length = sizeof credentials;
+  const bool same_user =
+      getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == getuid();
+  std::string bytes = same_user ? read_all(peer) : std::string();
+  close(peer);
+  if (same_user && self->on_handover_) self->on_handover_(decode_handover(bytes));
+  return G_SOURCE_CONTINUE;
+}
+
+Result<void> InstanceLock::hand_over(const Handover& handover) {
+  auto address = socket_address(folder_ / (identifier_ + ".sock"));
+  if (!address) return Error{address.error()};
+  const std::string bytes = encode_handover(handover);
+  std::string last_error = "no listener";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return Error{errno_text("socket")};
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address.value()), sizeof(sockaddr_un)) == 0) {
+      std::size_t sent = 0;
+      while (sent < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + sent, bytes.size() - sent);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+      }
+      close(fd);
+      if (sent == bytes.size()) return {};
+      return Error{"hand-over cut short"};
+    }
+    last_error = errno_text("connect");
+    close(fd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return Error{last_error};
+}
+
+}  // namespace ludora::platform::gtk

@@ -1,0 +1,104 @@
+#pragma once
+// The command bridge between the pages and the native side: refuses pages of other origins,
+// routes plug-in commands after the capability check, and hands every other call to the
+// dispatcher as an Invocation whose answer settles the page's promise.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "common/result.h"
+#include "platform/desktop.h"
+#include "shell/app.h"
+#include "shell/command.h"
+
+namespace ludora {
+
+class SettingsStore;
+
+// The origin of the application's own pages, served by the custom scheme.
+inline constexpr std::string_view page_scheme = "ludora";
+inline constexpr std::string_view own_origin = "ludora://localhost";
+
+// Which plug-in commands a window may call: only the window of that label, only on local
+// content, only commands of the allowed table.
+struct Capability {
+  std::string window;
+  std::set<std::string, std::less<>> allowed;
+
+  bool allows(std::string_view label, bool local, std::string_view command) const {
+    return local && label == window && allowed.count(command) != 0;
+  }
+};
+
+// What the bridge reaches beyond the App; each is replaceable in tests.
+struct BridgeServices {
+  // Evaluates script in the page of the window with that label; done gets the value's JSON text.
+  std::function<void(std::string label, std::string script, platform::EvalDone done)> evaluate;
+  std::function<Result<void>(const std::string& url)> open_url;
+  std::function<Result<std::string>(std::string_view text)> protect;
+  std::function<Result<std::string>(std::string_view text)> unprotect;
+  // The program's own commands; false when the name is unknown.
+  std::function<bool(App&, Invocation)> dispatch;
+};
+
+class Bridge {
+ public:
+  Bridge(App& app, Capability capability, BridgeServices services);
+
+  // One message from a page. reply gets the JSON text of {ok, value} or {ok: false, error},
+  // exactly once, possibly later and from another thread.
+  void handle(const platform::PageMessage& message, platform::Reply reply);
+
+ private:
+  void plugin_command(const platform::PageMessage& message, const std::string& name, const nlohmann::json& args,
+                      const std::function<void(Answer)>& answer_text, const platform::Reply& reply);
+
+  App& app_;
+  const Capability capability_;
+  const BridgeServices services_;
+  std::mutex stores_mutex_;
+  std::map<std::uint64_t, std::shared_ptr<SettingsStore>> stores_;  // by resource id
+  std::uint64_t next_rid_ = 1;
+};
+
+// The reply objects the page's transport reads.
+std::string reply_value(const nlohmann::json& value);
+std::string reply_answer(const Answer& answer);
+
+// A JSON text of text, as a script literal (invalid UTF-8 replaced).
+std::string script_string(std::string_view text);
+
+// The script that emits an event to a page's listeners.
+std::string emit_script(std::string_view event, const nlohmann::json& payload);
+
+// A channel whose messages are evaluated into the page, in order; a message the page reports
+// as unknown marks the page side as gone, and every later send fails.
+class PageChannel final : public Channel {
+ public:
+  using Evaluate = std::function<void(std::string label, std::string script, platform::EvalDone done)>;
+  PageChannel(Evaluate evaluate, std::string label, std::uint64_t id);
+  std::optional<std::string> send(std::string message) override;
+
+ private:
+  struct State {
+    std::mutex mutex;
+    std::uint64_t next_index = 0;
+    bool gone = false;
+  };
+  Evaluate evaluate_;
+  std::string label_;
+  std::uint64_t id_;
+  std::shared_ptr<State> state_ = std::make_shared<State>();
+};
+
+// Injected at document start into every page of the own origin: the page-wide bridge object
+// that answers and events find before the interface's module has loaded, and the opener's link
+// handling.
+std::string page_bootstrap_script();
+
+}  // namespace ludora
