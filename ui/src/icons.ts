@@ -6,8 +6,8 @@ const spriteId = "ludora-icon-sprite";
 export function installIconSprite(doc: Document = document) {
   if (doc.getElementById(spriteId)) return;
   const holder = doc.createElement("div");
-  holder.id = spriteId;
-  holder.hidden = true;
   holder.innerHTML = sprite;
-  doc.body.prepend(holder);
+  const svg = holder.querySelector("svg")!;
+  svg.id = spriteId;
+  doc.body.prepend(svg);
 }
