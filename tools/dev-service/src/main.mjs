@@ -13,7 +13,8 @@ const USAGE = `usage: node src/main.mjs [options]
   --update-port N        update server (default 9000; env DEV_SERVICE_UPDATE_PORT)
   --geo-port N           geolocation service (default 8788; env DEV_SERVICE_GEO_PORT)
   --push-key KEY         16-character push channel key (default Tv7Ludora2Push16; env DEV_SERVICE_PUSH_KEY)
-  --login-delay-ms N     QR tickets authorise themselves after N ms; -1 waits for the control request (default 3000)
+  --login-delay-ms N     QR tickets authorise themselves after N ms; --login-delay-ms=-1 waits for
+                         the control request (default 3000)
   --order-polls N        status polls before an order is paid (default 3)
   --signer PATH          release signing tool, run as PATH KEY INPUT OUTPUT (env DEV_SERVICE_SIGNER)
   --signing-key PATH     publisher private key for the signing tool (env DEV_SERVICE_SIGNING_KEY)
