@@ -1,6 +1,9 @@
 #pragma once
 // Shared fixtures of the game-file tests: temporary folders, files, loopback servers, a runtime.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <httplib.h>
 
 #include <atomic>
@@ -100,6 +103,72 @@ class HttpServer {
  private:
   int port_ = 0;
   std::thread thread_;
+};
+
+// nginx from the system as a real peer, on a free loopback port with its own configuration:
+// files under www/ with their declared length, files under www/chunked/ sent chunked (SSI
+// processing drops the length).
+class Nginx {
+ public:
+  Nginx() {
+    fs::create_directories(dir_.path() / "www" / "chunked");
+    fs::create_directories(dir_.path() / "tmp");
+    port_ = free_port();
+    const std::string d = dir_.path().string();
+    write_file(dir_.path() / "nginx.conf",
+               "daemon off;\nmaster_process off;\npid " + d + "/nginx.pid;\nerror_log " + d +
+                   "/error.log;\nevents {}\nhttp {\n  access_log " + d + "/access.log;\n"
+                   "  client_body_temp_path " + d + "/tmp;\n  proxy_temp_path " + d + "/tmp;\n"
+                   "  fastcgi_temp_path " + d + "/tmp;\n  uwsgi_temp_path " + d + "/tmp;\n"
+                   "  scgi_temp_path " + d + "/tmp;\n  default_type application/octet-stream;\n"
+                   "  server {\n    listen 127.0.0.1:" + std::to_string(port_) + ";\n    root " + d +
+                   "/www;\n    location /chunked/ { ssi on; ssi_types *; }\n  }\n}\n");
+    std::string conf = (dir_.path() / "nginx.conf").string();
+    const char* argv[] = {"nginx", "-p", d.c_str(), "-c", conf.c_str(), nullptr};
+    pid_ = fork();
+    if (pid_ == 0) {
+      execvp("nginx", const_cast<char* const*>(argv));
+      _exit(127);
+    }
+    ready_ = eventually([this] { return accepts(); });
+  }
+  ~Nginx() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool ready() const { return ready_; }
+  fs::path www() const { return dir_.path() / "www"; }
+  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+  // Requests nginx has logged so far.
+  std::size_t requests() const {
+    std::istringstream log(read_file(dir_.path() / "access.log"));
+    std::size_t count = 0;
+    for (std::string line; std::getline(log, line);) ++count;
+    return count;
+  }
+
+  static int free_port() {
+    asio::io_context io;
+    asio::ip::tcp::acceptor acceptor(io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+    return acceptor.local_endpoint().port();
+  }
+
+ private:
+  bool accepts() const {
+    asio::io_context io;
+    asio::ip::tcp::socket socket(io);
+    boost::system::error_code error;
+    socket.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(port_)),
+                   error);
+    return !error;
+  }
+
+  TempDir dir_;
+  int port_ = 0;
+  pid_t pid_ = -1;
+  bool ready_ = false;
 };
 
 // The page side of a channel: keeps every message; fails once closed.
