@@ -22,7 +22,22 @@ export function readBody(req, limit = 1 << 20) {
 export function send(res, status, contentType, body, extraHeaders = {}) {
   const bytes = Buffer.isBuffer(body) ? body : Buffer.from(body, 'utf8');
   res.writeHead(status ?? res.statusCode, { 'Content-Type': contentType, 'Content-Length': bytes.length, ...extraHeaders });
-  res.end(bytes);
+  if (!res.trickle) {
+    res.end(bytes);
+    return;
+  }
+  // A trickle switch writes the body in pieces with pauses between them,
+  // so a download shows its progress.
+  const { chunkBytes, delayMs } = res.trickle;
+  let offset = 0;
+  const next = () => {
+    if (res.destroyed) return;
+    const piece = bytes.subarray(offset, offset + chunkBytes);
+    offset += piece.length;
+    if (offset >= bytes.length) res.end(piece);
+    else res.write(piece, () => setTimeout(next, delayMs));
+  };
+  next();
 }
 
 // A null status answers with res.statusCode: 200 unless a fault set another.
@@ -71,7 +86,7 @@ export class Recorder {
   }
 }
 
-const FAULT_MODES = new Set(['slow', 'refuse', 'malformed', 'http-status']);
+const FAULT_MODES = new Set(['slow', 'refuse', 'malformed', 'http-status', 'trickle']);
 
 // Fault switches: each rule names a server ("member", "update", "geo" or
 // "*"), a path ("*" for every path) and a mode; "times" limits how many
@@ -88,7 +103,8 @@ export class Faults {
       server: typeof rule.server === 'string' ? rule.server : '*',
       path: typeof rule.path === 'string' ? rule.path : '*',
       mode,
-      delayMs: Number.isFinite(rule.delayMs) ? rule.delayMs : 3000,
+      delayMs: Number.isFinite(rule.delayMs) ? rule.delayMs : (mode === 'trickle' ? 100 : 3000),
+      chunkBytes: Number.isInteger(rule.chunkBytes) && rule.chunkBytes > 0 ? rule.chunkBytes : 16384,
       httpStatus: Number.isInteger(rule.httpStatus) ? rule.httpStatus : 503,
       times: Number.isInteger(rule.times) && rule.times > 0 ? rule.times : null,
     };
@@ -151,6 +167,7 @@ export function makeListener(name, { recorder, faults, control }, handler) {
       }
       if (fault?.mode === 'slow') await sleep(fault.delayMs);
       if (fault?.mode === 'http-status') res.statusCode = fault.httpStatus;
+      if (fault?.mode === 'trickle') res.trickle = { chunkBytes: fault.chunkBytes, delayMs: fault.delayMs };
       await handler(req, res, url, body);
     } catch (err) {
       if (!res.headersSent) sendJson(res, { status: 500, data: null, msg: `服务器内部错误: ${err.message}` });

@@ -186,6 +186,18 @@ describe('recording and fault switches', () => {
     assert.equal((await call(svc, 'GET', '/index/Index/getGameList')).http, 200, 'other servers are untouched');
   });
 
+  test('trickle sends a download in pieces, whole in the end', async () => {
+    const game = (await call(svc, 'GET', '/index/Index/getGameList')).json.data[0];
+    const whole = Buffer.from(await (await fetch(game.downs)).arrayBuffer());
+    await control(svc, 'POST', 'faults', { path: new URL(game.downs).pathname, mode: 'trickle', chunkBytes: 8192, delayMs: 20 });
+    const res = await fetch(game.downs);
+    assert.equal(Number(res.headers.get('content-length')), whole.length);
+    const pieces = [];
+    for await (const piece of res.body) pieces.push(Buffer.from(piece));
+    assert.ok(pieces.length >= Math.floor(whole.length / 8192) / 2, `${pieces.length} pieces`);
+    assert.deepEqual(Buffer.concat(pieces), whole);
+  });
+
   test('slow holds one answer while others are served', async () => {
     await control(svc, 'POST', 'faults', { server: 'update', mode: 'slow', delayMs: 1500 });
     let slowDone = false;
