@@ -1,0 +1,361 @@
+#include "common/http_client.h"
+
+#include "common/loopback_http.h"
+
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <list>
+#include <mutex>
+#include <thread>
+
+extern char** environ;
+
+namespace ludora::http {
+namespace {
+
+using namespace std::chrono_literals;
+using asio::ip::tcp;
+using testing::LoopbackHttp;
+using testing::Received;
+using testing::Reply;
+
+Runtime& runtime() {
+  static Runtime instance(2, 1);
+  return instance;
+}
+
+// co_spawn's future needs a default-constructible value; results have none.
+template <class T>
+Task<std::optional<T>> optional_of(Task<T> task) {
+  co_return co_await std::move(task);
+}
+
+template <class T>
+T run(Task<T> task) {
+  return std::move(*asio::co_spawn(runtime().executor(), optional_of(std::move(task)), asio::use_future).get());
+}
+
+// Polls until check holds or a generous deadline passes; for effects in another process or thread.
+bool eventually(const std::function<bool()>& check) {
+  for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
+    if (check()) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return check();
+}
+
+std::string free_loopback_port() {
+  asio::io_context io;
+  tcp::acceptor probe(io, {asio::ip::make_address("127.0.0.1"), 0});
+  return std::to_string(probe.local_endpoint().port());
+}
+
+TEST(HttpFetch, SendsDefaultsAndCallerHeadersOnAFreshConnection) {
+  LoopbackHttp peer([](const Received&, Reply& reply) { reply.send(200, "text/plain", "ok"); });
+
+  auto get = run(fetch({.url = peer.url("/g?x=1"), .headers = {{"Authorization", ""}, {"X-Token", "t 1"}}}));
+  ASSERT_TRUE(get.ok()) << get.error();
+  auto post = run(fetch({.method = "POST", .url = peer.url("/p"), .body = R"({"a":"b"})"}));
+  ASSERT_TRUE(post.ok()) << post.error();
+
+  auto seen = peer.received();
+  ASSERT_EQ(seen.size(), 2u);
+  const auto& g = seen[0];
+  EXPECT_EQ(g.method, "GET");
+  EXPECT_EQ(g.target, "/g?x=1");
+  EXPECT_EQ(g.header("Accept"), "*/*");
+  EXPECT_EQ(g.header("Accept-Encoding"), std::nullopt);
+  EXPECT_EQ(g.header("Authorization"), "");  // an empty value is still sent
+  EXPECT_EQ(g.header("X-Token"), "t 1");
+  EXPECT_EQ(g.header("Content-Length"), std::nullopt);
+  EXPECT_TRUE(g.body.empty());
+
+  const auto& p = seen[1];
+  EXPECT_EQ(p.method, "POST");
+  EXPECT_EQ(p.body, R"({"a":"b"})");
+  EXPECT_EQ(p.header("Content-Type"), std::nullopt);  // no form type slipped in
+  EXPECT_EQ(p.header("Expect"), std::nullopt);
+  EXPECT_NE(g.remote_port, p.remote_port);
+  EXPECT_EQ(peer.connections(), 2);
+}
+
+TEST(HttpFetch, GivesStatusHeadAndBodyWhateverTheStatus) {
+  LoopbackHttp peer([](const Received&, Reply& reply) { reply.send(500, "text/html; charset=GBK", "oops"); });
+  auto answer = run(fetch({.url = peer.url("/fail")}));
+  ASSERT_TRUE(answer.ok()) << answer.error();
+  EXPECT_EQ(answer.value().head.status, 500);
+  EXPECT_EQ(answer.value().head.content_type, "text/html; charset=GBK");
+  EXPECT_EQ(answer.value().head.content_length, 4u);
+  EXPECT_EQ(answer.value().body, "oops");
+}
+
+TEST(HttpFetch, FollowsTenRedirectsButNotEleven) {
+  LoopbackHttp peer([](const Received& request, Reply& reply) {
+    int left = std::stoi(request.target.substr(3));
+    if (left == 0) {
+      reply.send(200, "text/plain", "arrived");
+    } else {
+      reply.send(302, "", "", {{"Location", "/r/" + std::to_string(left - 1)}});
+    }
+  });
+  auto ten = run(fetch({.url = peer.url("/r/10")}));
+  ASSERT_TRUE(ten.ok()) << ten.error();
+  EXPECT_EQ(ten.value().body, "arrived");
+  EXPECT_EQ(ten.value().head.status, 200);
+
+  auto eleven = run(fetch({.url = peer.url("/r/11")}));
+  ASSERT_FALSE(eleven.ok());
+  EXPECT_EQ(eleven.error(), "error following redirect for url (" + peer.url("/r/11") + ")");
+}
+
+TEST(HttpFetch, RefusesToBuildRequestsWithBadHeadersAndSendsNothing) {
+  LoopbackHttp peer([](const Received&, Reply& reply) { reply.send(200, "text/plain", "ok"); });
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string value;
+  };
+  const Case cases[] = {
+      {"line feed in value", "Authorization", "abc\ndef"},
+      {"carriage return in value", "Authorization", "abc\r\nX-Evil: 1"},
+      {"nul in value", "Authorization", std::string("a\0b", 3)},
+      {"delete in value", "Authorization", "a\x7f"},
+      {"blank in name", "Bad Name", "v"},
+      {"empty name", "", "v"},
+  };
+  for (const auto& c : cases) {
+    auto answer = run(fetch({.method = "POST", .url = peer.url("/"), .headers = {{c.name, c.value}}}));
+    ASSERT_FALSE(answer.ok()) << c.what;
+    EXPECT_EQ(answer.error(), "builder error") << c.what;
+  }
+  auto not_http = run(fetch({.url = "file:///etc/passwd"}));
+  ASSERT_FALSE(not_http.ok());
+  EXPECT_EQ(not_http.error(), "builder error");
+  EXPECT_EQ(peer.connections(), 0);
+}
+
+TEST(HttpFetch, TransportFailuresNameTheUrl) {
+  // A port that was free a moment ago: the connection is refused.
+  const std::string refused = "http://127.0.0.1:" + free_loopback_port() + "/api/x?y=1";
+  auto answer = run(fetch({.url = refused}));
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error(), "error sending request for url (" + refused + ")");
+
+  LoopbackHttp silent([](const Received&, Reply& reply) { reply.hold(); });
+  auto timed_out = run(fetch({.url = silent.url("/slow"), .total_timeout = 300ms}));
+  ASSERT_FALSE(timed_out.ok());
+  EXPECT_EQ(timed_out.error(), "error sending request for url (" + silent.url("/slow") + ")");
+}
+
+TEST(HttpFetch, ABodyCutShortIsABodyError) {
+  LoopbackHttp peer([](const Received&, Reply& reply) {
+    reply.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly part");
+  });
+  auto answer = run(fetch({.url = peer.url("/")}));
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error().rfind("request or response body error: ", 0), 0u) << answer.error();
+}
+
+Task<std::pair<std::thread::id, bool>> fetch_and_report(std::string url) {
+  // A named request: GCC 12 mis-copies braced temporaries inside co_await operands.
+  Request request{.url = std::move(url)};
+  auto answer = co_await fetch(std::move(request));
+  co_return std::pair{std::this_thread::get_id(), answer.ok()};
+}
+
+TEST(HttpFetch, ResumesOnTheAwaitingExecutor) {
+  LoopbackHttp peer([](const Received&, Reply& reply) { reply.send(200, "text/plain", "x"); });
+  asio::io_context io;
+  auto work = asio::make_work_guard(io);
+  std::thread loop([&] { io.run(); });
+  auto [resumed_on, ok] = asio::co_spawn(io, fetch_and_report(peer.url("/")), asio::use_future).get();
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(resumed_on, loop.get_id());
+  work.reset();
+  loop.join();
+}
+
+Task<std::string> read_all(std::unique_ptr<Stream> stream) {
+  std::string all;
+  for (;;) {
+    auto chunk = co_await stream->next();
+    if (!chunk.ok()) co_return "error: " + chunk.error();
+    if (!chunk.value()) co_return all;
+    all += *chunk.value();
+  }
+}
+
+TEST(HttpStream, DeliversTheBodyInOrderAfterTheHead) {
+  std::string big;
+  for (int i = 0; i < 300000; ++i) big += std::to_string(i % 10);
+  LoopbackHttp peer([&](const Received& request, Reply& reply) {
+    if (request.target == "/file") {
+      reply.send(200, "application/octet-stream", big);
+    } else {
+      reply.send(404, "", "");
+    }
+  });
+
+  auto stream = run(open({.url = peer.url("/file")}));
+  ASSERT_TRUE(stream.ok()) << stream.error();
+  EXPECT_EQ(stream.value()->head().status, 200);
+  EXPECT_EQ(stream.value()->head().content_type, "application/octet-stream");
+  EXPECT_EQ(stream.value()->head().content_length, big.size());
+  EXPECT_EQ(run(read_all(std::move(stream.value()))), big);
+
+  auto empty = run(open({.url = peer.url("/empty")}));
+  ASSERT_TRUE(empty.ok()) << empty.error();
+  EXPECT_EQ(empty.value()->head().status, 404);
+  EXPECT_EQ(run(read_all(std::move(empty.value()))), "");
+}
+
+TEST(HttpStream, FailuresBeforeTheHeadFailTheOpen) {
+  const std::string refused = "http://127.0.0.1:" + free_loopback_port() + "/f";
+  auto stream = run(open({.url = refused}));
+  ASSERT_FALSE(stream.ok());
+  EXPECT_EQ(stream.error(), "error sending request for url (" + refused + ")");
+  auto bad = run(open({.url = refused, .headers = {{"X", "a\nb"}}}));
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error(), "builder error");
+}
+
+TEST(HttpStream, PausesForAnIdleReaderAndCancelsWhenDropped) {
+  constexpr std::size_t total = 256u << 20;
+  std::atomic<std::size_t> sent{0};
+  std::atomic<bool> client_gone{false};
+  LoopbackHttp peer([&](const Received&, Reply& reply) {
+    reply.write("HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(total) + "\r\n\r\n");
+    const std::string block(64 * 1024, 'z');
+    while (sent < total) {
+      if (!reply.write(block)) {
+        client_gone = true;
+        return;
+      }
+      sent += block.size();
+    }
+  });
+
+  auto opened = run(open({.url = peer.url("/huge")}));
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  auto stream = std::move(opened.value());
+  EXPECT_EQ(stream->head().content_length, total);
+  auto first = run(stream->next());
+  ASSERT_TRUE(first.ok() && first.value());
+  EXPECT_FALSE(first.value()->empty());
+  // An unpaused transfer drains the whole body over loopback in a fraction of this wait.
+  std::this_thread::sleep_for(500ms);
+  EXPECT_LT(sent.load(), total / 4);
+
+  stream.reset();
+  EXPECT_TRUE(eventually([&] { return client_gone.load(); }));
+  EXPECT_LT(sent.load(), total);
+}
+
+TEST(HttpStream, AStalledBodyEndsWithABodyError) {
+  LoopbackHttp peer([](const Received&, Reply& reply) {
+    reply.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nfirst");
+    reply.hold();
+  });
+  auto opened = run(open({.url = peer.url("/"), .stall_timeout = 200ms}));
+  ASSERT_TRUE(opened.ok()) << opened.error();
+  auto text = run(read_all(std::move(opened.value())));
+  EXPECT_EQ(text.rfind("error: request or response body error: ", 0), 0u) << text;
+}
+
+// tinyproxy, started in the foreground on loopback with a config of its own.
+class Tinyproxy {
+ public:
+  Tinyproxy() {
+    dir_ = std::filesystem::temp_directory_path() / ("tinyproxy-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir_);
+    port_ = free_loopback_port();
+    std::ofstream(dir_ / "tinyproxy.conf") << "Port " << port_ << "\nListen 127.0.0.1\nTimeout 30\n"
+                                           << "Allow 127.0.0.1\nLogLevel Info\nLogFile \"" << (dir_ / "log").string()
+                                           << "\"\nMaxClients 10\n";
+    std::string conf = (dir_ / "tinyproxy.conf").string();
+    const char* argv[] = {"tinyproxy", "-d", "-c", conf.c_str(), nullptr};
+    if (posix_spawnp(&pid_, "tinyproxy", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
+  }
+  ~Tinyproxy() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    std::filesystem::remove_all(dir_);
+  }
+  bool ready() const {
+    if (pid_ <= 0) return false;
+    return eventually([&] {
+      asio::io_context io;
+      tcp::socket probe(io);
+      boost::system::error_code error;
+      probe.connect({asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(std::stoi(port_))}, error);
+      return !error;
+    });
+  }
+  std::string url() const { return "http://127.0.0.1:" + port_; }
+
+ private:
+  std::filesystem::path dir_;
+  std::string port_;
+  pid_t pid_ = 0;
+};
+
+class ScopedEnv {
+ public:
+  explicit ScopedEnv(std::vector<std::pair<std::string, std::string>> values) : values_(std::move(values)) {
+    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
+                             "no_proxy", "NO_PROXY"})
+      ::unsetenv(name);
+    for (const auto& [name, value] : values_) ::setenv(name.c_str(), value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    for (const auto& [name, value] : values_) ::unsetenv(name.c_str());
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> values_;
+};
+
+TEST(HttpProxy, TakesTheProxyFromTheEnvironmentInEitherCase) {
+  Tinyproxy proxy;
+  ASSERT_TRUE(proxy.ready());
+  LoopbackHttp target([](const Received& request, Reply& reply) {
+    reply.send(200, "text/plain", request.header("Via") ? "proxied" : "direct");
+  });
+
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> env;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"no proxy set", {}, "direct"},
+      {"upper-case HTTP_PROXY", {{"HTTP_PROXY", proxy.url()}}, "proxied"},
+      {"lower-case http_proxy", {{"http_proxy", proxy.url()}}, "proxied"},
+      {"ALL_PROXY", {{"ALL_PROXY", proxy.url()}}, "proxied"},
+      {"HTTPS_PROXY only, for an http URL", {{"HTTPS_PROXY", proxy.url()}}, "direct"},
+      {"NO_PROXY names the host", {{"HTTP_PROXY", proxy.url()}, {"NO_PROXY", "127.0.0.1"}}, "direct"},
+      {"no_proxy names the host", {{"HTTP_PROXY", proxy.url()}, {"no_proxy", "127.0.0.1"}}, "direct"},
+      {"NO_PROXY names another host", {{"HTTP_PROXY", proxy.url()}, {"NO_PROXY", "example.org"}}, "proxied"},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv env(c.env);
+    auto answer = run(fetch({.url = target.url("/where")}));
+    ASSERT_TRUE(answer.ok()) << c.what << ": " << answer.error();
+    EXPECT_EQ(answer.value().body, c.expected) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace ludora::http

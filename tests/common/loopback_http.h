@@ -1,0 +1,188 @@
+#pragma once
+// A small HTTP/1.1 peer on 127.0.0.1 for tests: one thread per connection, one exchange per
+// connection, every request recorded as it arrived. Handlers write the answer themselves, so a
+// test can also answer badly (cut bodies, silence, endless bodies).
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <functional>
+#include <list>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "common/runtime.h"
+
+namespace ludora::testing {
+
+using tcp = asio::ip::tcp;
+
+struct Received {
+  std::string method;
+  std::string target;  // path and query as sent
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+  unsigned short remote_port = 0;
+
+  std::optional<std::string> header(std::string_view name) const {
+    for (const auto& [n, v] : headers) {
+      if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+          }))
+        return v;
+    }
+    return std::nullopt;
+  }
+  std::size_t header_count(std::string_view name) const {
+    std::size_t n = 0;
+    for (const auto& [key, value] : headers) {
+      if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+          }))
+        ++n;
+    }
+    return n;
+  }
+};
+
+class Reply {
+ public:
+  explicit Reply(tcp::socket& socket) : socket_(socket) {}
+  // Raw bytes; false once the client has gone.
+  bool write(std::string_view bytes) {
+    boost::system::error_code error;
+    asio::write(socket_, asio::buffer(bytes.data(), bytes.size()), error);
+    return !error;
+  }
+  bool send(int status, std::string_view content_type, std::string_view body,
+            const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+    std::string head = "HTTP/1.1 " + std::to_string(status) + " X\r\nConnection: close\r\nContent-Length: " +
+                       std::to_string(body.size()) + "\r\n";
+    if (!content_type.empty()) head += "Content-Type: " + std::string(content_type) + "\r\n";
+    for (const auto& [name, value] : extra) head += name + ": " + value + "\r\n";
+    head += "\r\n";
+    return write(head) && write(body);
+  }
+
+  // Says nothing and waits until the client goes or the peer is torn down.
+  void hold() {
+    char byte;
+    boost::system::error_code error;
+    while (!error) socket_.read_some(asio::buffer(&byte, 1), error);
+  }
+
+ private:
+  tcp::socket& socket_;
+};
+
+class LoopbackHttp {
+ public:
+  using Handler = std::function<void(const Received&, Reply&)>;
+
+  explicit LoopbackHttp(Handler handler) : handler_(std::move(handler)) {
+    acceptor_.open(tcp::v4());
+    acceptor_.set_option(tcp::acceptor::reuse_address(true));
+    acceptor_.bind({asio::ip::make_address("127.0.0.1"), 0});
+    acceptor_.listen(4096);
+    accept();
+    loop_ = std::thread([this] { io_.run(); });
+  }
+
+  ~LoopbackHttp() {
+    io_.stop();
+    loop_.join();
+    // No connection is added any more; the lock stays free for threads still recording.
+    for (auto& connection : connections_) ::shutdown(connection.socket.native_handle(), SHUT_RDWR);
+    for (auto& connection : connections_) connection.thread.join();
+  }
+
+  unsigned short port() const { return acceptor_.local_endpoint().port(); }
+  std::string url(const std::string& target) const { return "http://127.0.0.1:" + std::to_string(port()) + target; }
+
+  std::vector<Received> received() const {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
+  int connections() const { return accepted_; }
+
+ private:
+  struct Connection {
+    explicit Connection(tcp::socket s) : socket(std::move(s)) {}
+    tcp::socket socket;
+    std::thread thread;
+  };
+
+  void accept() {
+    acceptor_.async_accept([this](boost::system::error_code error, tcp::socket socket) {
+      if (error) return;
+      ++accepted_;
+      std::lock_guard lock(mutex_);
+      auto& connection = connections_.emplace_back(std::move(socket));
+      connection.thread = std::thread([this, &connection] { serve(connection.socket); });
+      accept();
+    });
+  }
+
+  void serve(tcp::socket& socket) {
+    std::string data;
+    char buffer[8192];
+    boost::system::error_code error;
+    std::size_t end;
+    while ((end = data.find("\r\n\r\n")) == std::string::npos) {
+      auto n = socket.read_some(asio::buffer(buffer), error);
+      if (error) return;
+      data.append(buffer, n);
+    }
+    Received request;
+    boost::system::error_code ignored;
+    request.remote_port = socket.remote_endpoint(ignored).port();
+    std::string_view head(data.data(), end);
+    auto line_end = head.find("\r\n");
+    std::string_view first = head.substr(0, line_end);
+    auto sp1 = first.find(' ');
+    auto sp2 = first.find(' ', sp1 + 1);
+    request.method = std::string(first.substr(0, sp1));
+    request.target = std::string(first.substr(sp1 + 1, sp2 - sp1 - 1));
+    std::size_t content_length = 0;
+    for (auto pos = line_end; pos != std::string_view::npos && pos < head.size();) {
+      auto next = head.find("\r\n", pos + 2);
+      auto line = head.substr(pos + 2, next == std::string_view::npos ? std::string_view::npos : next - pos - 2);
+      pos = next;
+      auto colon = line.find(':');
+      if (colon == std::string_view::npos) continue;
+      auto value = line.substr(colon + 1);
+      while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+      request.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+    }
+    if (auto length = request.header("Content-Length")) content_length = std::stoul(*length);
+    request.body = data.substr(end + 4);
+    while (request.body.size() < content_length) {
+      auto n = socket.read_some(asio::buffer(buffer), error);
+      if (error) break;
+      request.body.append(buffer, n);
+    }
+    {
+      std::lock_guard lock(mutex_);
+      received_.push_back(request);
+    }
+    Reply reply(socket);
+    handler_(request, reply);
+    socket.shutdown(tcp::socket::shutdown_send, ignored);
+  }
+
+  Handler handler_;
+  asio::io_context io_;
+  tcp::acceptor acceptor_{io_};
+  std::thread loop_;
+  mutable std::mutex mutex_;
+  std::list<Connection> connections_;
+  std::vector<Received> received_;
+  std::atomic<int> accepted_{0};
+};
+
+}  // namespace ludora::testing
