@@ -1,6 +1,6 @@
 // Brings the body font into the source tree for the web build. The font is a system file of
 // ~10 MB, so it is copied at build time instead of being kept in the repository.
-import { copyFileSync, existsSync, mkdirSync, statSync } from "node:fs";
+import { copyFileSync, existsSync, mkdirSync, renameSync, statSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -12,5 +12,10 @@ if (!existsSync(source)) {
   process.exit(1);
 }
 mkdirSync(dirname(target), { recursive: true });
-// Copy only when it differs, so that an unchanged font does not look like a new source.
-if (!existsSync(target) || statSync(target).size !== statSync(source).size) copyFileSync(source, target);
+// Copied only when it differs, so that an unchanged font does not look like a new source; through
+// a temporary name, because several build folders may build the interface at the same time.
+if (!existsSync(target) || statSync(target).size !== statSync(source).size) {
+  const temp = `${target}.${process.pid}.tmp`;
+  copyFileSync(source, temp);
+  renameSync(temp, target);
+}
