@@ -31,6 +31,12 @@ const games = [
   { id: 107, name: '热血江湖怀旧版', yxms: '原汁原味，重温青春记忆', tags: '武侠,怀旧', isad: 0, hot: 0, showtime: 0, otimeOffset: -90 * DAY, tag: '', cdkey: '', bs: '', size: 32 * 1024, htype: 1, h1name: '元宝', h2name: '', zftype: '1' },
 ];
 
+for (const g of games) {
+  pictureCaptions.set(`cover-${g.id}`, g.name);
+  pictureCaptions.set(`slide-${g.id}`, g.name);
+  for (const n of [1, 2, 3]) pictureCaptions.set(`shot-${g.id}-${n}`, `${g.name} · ${n}`);
+}
+
 const payNames = { 1: '苍穹币', 2: '福利金', 3: '会员币', 4: '福利币', 5: '包区点' };
 
 export function gameList(base, now) {
@@ -86,6 +92,8 @@ const tools = [
   { id: 2, title: '自动挂机脚本', details: '<p>离线挂机，自动打怪拾取，省心省力。</p><p>仅限官方允许的游戏使用。</p>', size: 120 * 1024 },
   { id: 3, title: '加速器', details: '', size: 24 * 1024 },
 ];
+
+for (const t of tools) pictureCaptions.set(`tool-${t.id}`, t.title);
 
 export function toolList(base, now) {
   return tools.map((t, i) => ({

@@ -234,6 +234,13 @@ describe('what the answers name is served', () => {
     }
   });
 
+  test('covers and tool pictures carry the name of their game or tool', async () => {
+    const game = (await call(svc, 'GET', '/index/Index/getGameList')).json.data[0];
+    const tool = (await call(svc, 'GET', '/api/Member/Api/getGameToolList')).json.data[0];
+    assert.match(await (await fetch(`${svc.urls.member}${game.thumbnail}`)).text(), new RegExp(game.name));
+    assert.match(await (await fetch(`${svc.urls.member}${tool.img}`)).text(), new RegExp(tool.title));
+  });
+
   test('download addresses of games and tools give files of their declared length', async () => {
     const games = (await call(svc, 'GET', '/index/Index/getGameList')).json.data;
     const tools = (await call(svc, 'GET', '/api/Member/Api/getGameToolList')).json.data;
