@@ -45,18 +45,14 @@ Result<std::string> read_key(int fd, const std::filesystem::path& path) {
   return key;
 }
 
-// Reads the key, or creates it with mode 0600 when the file does not exist; two processes
-// creating it at once agree on the one that was written first.
+// Reads the key, or creates it with mode 0600 when the file does not exist. The key appears
+// under its name only once complete (link of a written file), so that creators running at once
+// agree on the first one and no reader sees a part of it.
 Result<std::string> load_or_create_key(const std::filesystem::path& path) {
-  for (int attempt = 0; attempt < 50; ++attempt) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
     if (int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); fd >= 0) {
       auto key = read_key(fd, path);
       ::close(fd);
-      // A key being written by another process right now reads short: try again shortly.
-      if (!key && attempt < 49) {
-        ::usleep(10'000);
-        continue;
-      }
       return key;
     }
     if (errno != ENOENT) return Error{os_error(path)};
@@ -65,8 +61,9 @@ Result<std::string> load_or_create_key(const std::filesystem::path& path) {
     std::filesystem::create_directories(path.parent_path(), ignored);
     std::string key(key_size, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), key_size) != 1) return Error{"no random bytes"};
-    const auto temp = path.string() + ".new" + std::to_string(::getpid());
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // mkostemp gives a fresh name (other threads and processes may be here too) of mode 0600.
+    std::string temp = path.string() + ".XXXXXX";
+    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return Error{os_error(temp)};
     const bool written = ::write(fd, key.data(), key.size()) == static_cast<ssize_t>(key.size()) && ::fsync(fd) == 0;
     ::close(fd);

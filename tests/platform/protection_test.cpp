@@ -1,0 +1,102 @@
+#include "platform/protection.h"
+
+#include <sys/stat.h>
+
+#include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+namespace ludora::platform {
+namespace {
+
+class ProtectionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device seed;
+    dir_ = std::filesystem::temp_directory_path() / ("ludora-protect-" + std::to_string(seed()) + std::to_string(seed()));
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::filesystem::path dir_;
+};
+
+// Base64 text with one decoded byte changed.
+std::string flip_byte(const std::string& base64, std::size_t index) {
+  std::string raw(base64.size(), '\0');
+  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(raw.data()), reinterpret_cast<const unsigned char*>(base64.data()),
+                          static_cast<int>(base64.size()));
+  raw.resize(static_cast<std::size_t>(n) - (base64.ends_with("==") ? 2 : base64.ends_with("=") ? 1 : 0));
+  raw[index] = static_cast<char>(raw[index] ^ 0x01);
+  std::string out(4 * ((raw.size() + 2) / 3), '\0');
+  n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), reinterpret_cast<const unsigned char*>(raw.data()),
+                      static_cast<int>(raw.size()));
+  out.resize(static_cast<std::size_t>(n));
+  return out;
+}
+
+TEST_F(ProtectionTest, RoundTripOfTexts) {
+  Protector protector(dir_ / "key");
+  for (const std::string& text : std::vector<std::string>{"a", "eyJhbGciOiJIUzI1NiJ9.token", "会员令牌", std::string(5000, 'z'), std::string("nul\0byte", 8)}) {
+    auto sealed = protector.protect(text);
+    ASSERT_TRUE(sealed.ok()) << sealed.error();
+    EXPECT_NE(sealed.value(), text);
+    EXPECT_EQ(sealed.value().find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
+              std::string::npos);
+    auto opened = protector.unprotect(sealed.value());
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    EXPECT_EQ(opened.value(), text);
+    // A second protector over the same key file (the next start) unprotects it too.
+    EXPECT_EQ(Protector(dir_ / "key").unprotect(sealed.value()).value(), text);
+  }
+  // The same text never gives the same value twice.
+  EXPECT_NE(protector.protect("same").value(), protector.protect("same").value());
+}
+
+TEST_F(ProtectionTest, EmptyTextStaysEmpty) {
+  Protector protector(dir_ / "key");
+  EXPECT_EQ(protector.protect("").value(), "");
+  EXPECT_EQ(protector.unprotect("").value(), "");
+}
+
+TEST_F(ProtectionTest, KeyFileIsReadableByTheUserAlone) {
+  Protector protector(dir_ / "key");
+  ASSERT_TRUE(protector.protect("x").ok());
+  struct stat info {};
+  ASSERT_EQ(::stat((dir_ / "key").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  EXPECT_EQ(std::filesystem::file_size(dir_ / "key"), 32u);
+}
+
+TEST_F(ProtectionTest, ValuesOfAnotherKeyOrAlteredDoNotUnprotect) {
+  Protector mine(dir_ / "mine");
+  Protector theirs(dir_ / "theirs");
+  const auto sealed = theirs.protect("their token").value();
+  auto refused = mine.unprotect(sealed);
+  EXPECT_FALSE(refused.ok());
+
+  const auto own = mine.protect("my token").value();
+  const std::size_t raw_size = own.size() / 4 * 3 - (own.ends_with("==") ? 2 : own.ends_with("=") ? 1 : 0);
+  for (std::size_t i = 0; i < raw_size; ++i) {
+    EXPECT_FALSE(mine.unprotect(flip_byte(own, i)).ok()) << "byte " << i;
+  }
+  for (const std::string& bad : std::vector<std::string>{"not base64!", "QUJD", "====", "AAAA", own.substr(0, own.size() - 4)}) {
+    EXPECT_FALSE(mine.unprotect(bad).ok()) << bad;
+  }
+  EXPECT_EQ(mine.unprotect(own).value(), "my token");
+}
+
+TEST_F(ProtectionTest, ConcurrentFirstUseAgreesOnOneKey) {
+  std::vector<std::string> sealed(8);
+  std::vector<std::thread> threads;
+  for (std::size_t i = 0; i < sealed.size(); ++i) {
+    threads.emplace_back([&, i] { sealed[i] = Protector(dir_ / "key").protect("t" + std::to_string(i)).value(); });
+  }
+  for (auto& t : threads) t.join();
+  Protector protector(dir_ / "key");
+  for (std::size_t i = 0; i < sealed.size(); ++i) EXPECT_EQ(protector.unprotect(sealed[i]).value(), "t" + std::to_string(i));
+}
+
+}  // namespace
+}  // namespace ludora::platform

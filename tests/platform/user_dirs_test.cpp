@@ -1,0 +1,124 @@
+#include "platform/user_dirs.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/atomic_file.h"
+#include "platform/process.h"
+
+namespace ludora::platform {
+namespace {
+
+class Environment {
+ public:
+  void set(const char* name, const char* value) {
+    if (!saved_.contains(name)) {
+      const char* old = std::getenv(name);
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    if (value) ::setenv(name, value, 1); else ::unsetenv(name);
+  }
+  ~Environment() {
+    for (const auto& [name, value] : saved_) {
+      if (value) ::setenv(name.c_str(), value->c_str(), 1); else ::unsetenv(name.c_str());
+    }
+  }
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+};
+
+std::filesystem::path fresh_dir(const char* tag) {
+  auto dir = std::filesystem::temp_directory_path() / (std::string("ludora-") + tag + "-" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
+TEST(UserDirs, FromTheXdgVariables) {
+  const auto base = fresh_dir("xdg");
+  std::filesystem::create_directory(base / "run");
+  std::filesystem::permissions(base / "run", std::filesystem::perms::owner_all);
+  Environment env;
+  env.set("XDG_DATA_HOME", (base / "data").c_str());
+  env.set("XDG_RUNTIME_DIR", (base / "run").c_str());
+  auto dirs = user_dirs();
+  ASSERT_TRUE(dirs.ok()) << dirs.error();
+  EXPECT_EQ(dirs.value().data, base / "data" / "tevrin-Ludora");
+  EXPECT_EQ(dirs.value().logs, base / "data" / "tevrin-Ludora" / "logs");
+  EXPECT_EQ(dirs.value().webview, base / "data" / "tevrin-Ludora" / "webview");
+  EXPECT_EQ(dirs.value().runtime, base / "run" / "tevrin-Ludora");
+  struct stat info {};
+  ASSERT_EQ(::stat(dirs.value().runtime.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  std::filesystem::remove_all(base);
+}
+
+TEST(UserDirs, DefaultsUnderTheHomeFolder) {
+  const auto home = fresh_dir("home");
+  Environment env;
+  env.set("HOME", home.c_str());
+  env.set("XDG_DATA_HOME", nullptr);
+  env.set("XDG_RUNTIME_DIR", "relative/ignored");
+  env.set("TMPDIR", home.c_str());
+  auto dirs = user_dirs();
+  ASSERT_TRUE(dirs.ok()) << dirs.error();
+  EXPECT_EQ(dirs.value().data, home / ".local" / "share" / "tevrin-Ludora");
+  // Without a runtime folder of the session, a private one of this user.
+  const auto runtime = dirs.value().runtime;
+  EXPECT_NE(runtime.string().find("tevrin-Ludora-" + std::to_string(::getuid())), std::string::npos) << runtime;
+  struct stat info {};
+  ASSERT_EQ(::lstat(runtime.c_str(), &info), 0);
+  EXPECT_TRUE(S_ISDIR(info.st_mode));
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  std::filesystem::remove_all(home);
+}
+
+TEST(UserDirs, RuntimeFallbackThatOthersCanReachIsRefused) {
+  const auto tmp = fresh_dir("tmp");
+  Environment env;
+  env.set("TMPDIR", tmp.c_str());
+  env.set("XDG_RUNTIME_DIR", nullptr);
+  const auto planted = tmp / ("tevrin-Ludora-" + std::to_string(::getuid()));
+  std::filesystem::create_directory(planted);
+  std::filesystem::permissions(planted, std::filesystem::perms::all);
+  EXPECT_FALSE(user_dirs().ok());
+  std::filesystem::remove_all(tmp);
+}
+
+TEST(Process, ExecutableAndWorkingDirectory) {
+  auto exe = executable_path();
+  ASSERT_TRUE(exe.ok()) << exe.error();
+  EXPECT_EQ(exe.value().filename(), "test_platform");
+  EXPECT_TRUE(std::filesystem::equivalent(exe.value(), "/proc/self/exe"));
+  auto cwd = current_directory();
+  ASSERT_TRUE(cwd.ok());
+  EXPECT_EQ(cwd.value(), std::filesystem::current_path());
+
+  ASSERT_TRUE(set_environment("LUDORA_TEST_VARIABLE", "libpng=error").ok());
+  EXPECT_STREQ(std::getenv("LUDORA_TEST_VARIABLE"), "libpng=error");
+}
+
+TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporaryFile) {
+  const auto dir = fresh_dir("atomic");
+  const auto file = dir / "config.dat";
+  ASSERT_TRUE(write_file_atomically(file, "first, and longer than the second").ok());
+  ASSERT_TRUE(write_file_atomically(file, "second").ok());
+  std::ifstream in(file);
+  std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(content, "second");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+  EXPECT_FALSE(write_file_atomically(dir / "missing" / "config.dat", "x").ok());
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace ludora::platform
