@@ -1,8 +1,5 @@
 #include "platform/signature.h"
 
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-
 #include <cstdlib>
 
 #include "build_settings.h"
@@ -11,39 +8,6 @@
 
 namespace ludora::testing {
 namespace {
-
-struct KeyPair {
-  fs::path private_pem;
-  std::string public_pem;
-  std::string raw_public;
-};
-
-KeyPair make_key(const fs::path& folder, const std::string& name) {
-  EVP_PKEY* key = nullptr;
-  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
-  EXPECT_EQ(EVP_PKEY_keygen_init(ctx), 1);
-  EXPECT_EQ(EVP_PKEY_keygen(ctx, &key), 1);
-  EVP_PKEY_CTX_free(ctx);
-
-  KeyPair pair;
-  pair.private_pem = folder / (name + ".pem");
-  std::FILE* out = std::fopen(pair.private_pem.c_str(), "wb");
-  PEM_write_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr);
-  std::fclose(out);
-
-  BIO* bio = BIO_new(BIO_s_mem());
-  PEM_write_bio_PUBKEY(bio, key);
-  char* data = nullptr;
-  long length = BIO_get_mem_data(bio, &data);
-  pair.public_pem.assign(data, static_cast<std::size_t>(length));
-  BIO_free(bio);
-
-  pair.raw_public.resize(32);
-  std::size_t raw_length = 32;
-  EVP_PKEY_get_raw_public_key(key, reinterpret_cast<unsigned char*>(pair.raw_public.data()), &raw_length);
-  EVP_PKEY_free(key);
-  return pair;
-}
 
 class SignatureTest : public ::testing::Test {
  protected:

@@ -4,6 +4,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <httplib.h>
 
 #include <atomic>
@@ -36,14 +39,20 @@ inline Runtime& runtime() {
 }
 
 template <class T>
-T run(Task<T> task) {
-  return asio::co_spawn(runtime().executor(), std::move(task), asio::use_future).get();
+Task<std::optional<T>> optional_of(Task<T> task) {
+  co_return co_await std::move(task);
 }
 
-inline Task<std::optional<Answer>> answer_of(Task<Answer> task) { co_return co_await std::move(task); }
+// Runs a task on the test runtime and waits for its result.
+template <class T>
+T run(Task<T> task) {
+  return *asio::co_spawn(runtime().executor(), optional_of(std::move(task)), asio::use_future).get();
+}
+
+inline void run(Task<void> task) { asio::co_spawn(runtime().executor(), std::move(task), asio::use_future).get(); }
 
 // Runs a command's task to its answer.
-inline Answer run_command(Task<Answer> task) { return *run(answer_of(std::move(task))); }
+inline Answer run_command(Task<Answer> task) { return run(std::move(task)); }
 
 class TempDir {
  public:
@@ -218,6 +227,40 @@ class LogCapture {
   std::mutex mutex_;
   std::vector<std::string> lines_;
 };
+
+// An Ed25519 key pair: the private key as a PEM file, the public key as PEM text and raw bytes.
+struct KeyPair {
+  fs::path private_pem;
+  std::string public_pem;
+  std::string raw_public;
+};
+
+inline KeyPair make_key(const fs::path& folder, const std::string& name) {
+  EVP_PKEY* key = nullptr;
+  EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_id(EVP_PKEY_ED25519, nullptr);
+  EXPECT_EQ(EVP_PKEY_keygen_init(ctx), 1);
+  EXPECT_EQ(EVP_PKEY_keygen(ctx, &key), 1);
+  EVP_PKEY_CTX_free(ctx);
+
+  KeyPair pair;
+  pair.private_pem = folder / (name + ".pem");
+  std::FILE* out = std::fopen(pair.private_pem.c_str(), "wb");
+  PEM_write_PrivateKey(out, key, nullptr, nullptr, 0, nullptr, nullptr);
+  std::fclose(out);
+
+  BIO* bio = BIO_new(BIO_s_mem());
+  PEM_write_bio_PUBKEY(bio, key);
+  char* data = nullptr;
+  long length = BIO_get_mem_data(bio, &data);
+  pair.public_pem.assign(data, static_cast<std::size_t>(length));
+  BIO_free(bio);
+
+  pair.raw_public.resize(32);
+  std::size_t raw_length = 32;
+  EVP_PKEY_get_raw_public_key(key, reinterpret_cast<unsigned char*>(pair.raw_public.data()), &raw_length);
+  EVP_PKEY_free(key);
+  return pair;
+}
 
 // An application with its own data folder and a game directory of the test's choice.
 struct AppFixture {

@@ -1,0 +1,309 @@
+#include "games/self_update.h"
+
+#include "platform/signature.h"
+#include "support.h"
+
+namespace ludora::testing {
+namespace {
+
+TEST(VersionOrder, ComparesVersionsAsVersions) {
+  struct Case {
+    const char* candidate;
+    bool newer;  // than 2.2.0
+  };
+  const std::vector<Case> cases = {
+      {"2.3.0", true},        {"2.2.1", true},       {"2.2.0.1", true},     {"3", true},
+      {"2.10.0", true},       {"10.0.0", true},      {"2.2.10", true},      {"2.3.0-beta", true},
+      {"2.3.0+build.5", true}, {"2.2.0", false},     {"2.2", false},        {"2.2.0.0", false},
+      {"1.9.9", false},       {"2.2.0-beta", false}, {"2.2.0+build", false}, {"", false},
+      {"v2.3.0", false},      {"2.3.x", false},      {"2..3", false},       {"2.3.", false},
+      {"2.3.0/../x", false},  {"2.3.0\\x", false},   {"C:2.3", false},      {"2.3.0-", false},
+      {"2.3.0-a..b", false},  {"99999999999999999999.0", false}, {" 2.3.0", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_newer_version(c.candidate, "2.2.0"), c.newer) << c.candidate;
+
+  // Pre-releases: numeric identifiers as numbers, before alphanumeric ones, shorter sets first.
+  const std::vector<std::pair<const char*, const char*>> ascending = {
+      {"1.0.0-alpha", "1.0.0-alpha.1"}, {"1.0.0-alpha.1", "1.0.0-alpha.beta"}, {"1.0.0-alpha.beta", "1.0.0-beta"},
+      {"1.0.0-beta.2", "1.0.0-beta.11"}, {"1.0.0-beta.11", "1.0.0-rc.1"},      {"1.0.0-rc.1", "1.0.0"},
+      {"1.0.0-1", "1.0.0-a"},
+  };
+  for (const auto& [lower, higher] : ascending) {
+    EXPECT_TRUE(is_newer_version(higher, lower)) << higher << " > " << lower;
+    EXPECT_FALSE(is_newer_version(lower, higher)) << lower << " < " << higher;
+  }
+  EXPECT_FALSE(is_newer_version("2.3.0", "not a version"));
+}
+
+// A release that is a real program: a script that leaves a mark when it runs; the signature
+// trailer after its last line is never read by the shell.
+std::string release_script(const fs::path& mark) {
+  return "#!/bin/sh\necho started > '" + mark.string() + "'\nexit 0\n";
+}
+
+class SelfUpdateTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  KeyPair publisher = make_key(dir.path(), "publisher");
+  KeyPair stranger = make_key(dir.path(), "stranger");
+  fs::path program_dir = dir.path() / "bin";
+  fs::path mark = dir.path() / "started";
+  fs::path new_exe = program_dir / "TevrinLudora2.3.0.exe";
+  HttpServer server;
+  std::mutex mutex;
+  std::string manifest;
+  std::string release;  // body served at /release
+  bool drop_release = false;
+  std::vector<std::string> requested;
+  std::atomic<int> exit_code{-1};
+  std::atomic<int> shortcuts{0};
+
+  void SetUp() override {
+    fs::create_directories(program_dir);
+    server.server.Get("/latest.json", [this](const httplib::Request&, httplib::Response& response) {
+      std::lock_guard lock(mutex);
+      requested.push_back("/latest.json");
+      response.set_content(manifest, "application/json");
+    });
+    server.server.Get("/release", [this](const httplib::Request&, httplib::Response& response) {
+      std::lock_guard lock(mutex);
+      requested.push_back("/release");
+      auto body = std::make_shared<std::string>(release);
+      bool drop = drop_release;
+      response.set_content_provider(body->size(), "application/octet-stream",
+                                    [body, drop](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                      if (drop && offset > 0) return false;
+                                      std::size_t size = drop ? body->size() / 2 : body->size() - offset;
+                                      sink.write(body->data() + offset, size);
+                                      return true;
+                                    });
+    });
+    server.start();
+  }
+
+  std::string signed_release(const KeyPair& key) {
+    write_file(dir.path() / "release.plain", release_script(mark));
+    EXPECT_TRUE(platform::sign_release(key.private_pem, dir.path() / "release.plain", dir.path() / "release.signed").ok());
+    return read_file(dir.path() / "release.signed");
+  }
+
+  void announce(const std::string& version) {
+    manifest = R"({"ludora":{"TevrinLudora":{"version":")" + version + R"(","url":")" + server.url("/release") + R"("}}})";
+  }
+
+  UpdateSettings settings(std::string manifest_url = {}) {
+    UpdateSettings s;
+    s.manifest_url = manifest_url.empty() ? server.url("/latest.json") : manifest_url;
+    s.publisher_public_key_pem = publisher.public_pem;
+    s.current_version = "2.2.0";
+    fs::path exe = program_dir / "TevrinLudora.exe";
+    s.executable = [exe]() -> Result<fs::path> { return exe; };
+    s.create_shortcut = [this]() -> Result<void> {
+      ++shortcuts;
+      return {};
+    };
+    s.exit = [this](int code) { exit_code = code; };
+    return s;
+  }
+
+  std::vector<std::string> requests() {
+    std::lock_guard lock(mutex);
+    return requested;
+  }
+
+  std::vector<std::string> files_in_program_dir() {
+    std::vector<std::string> names;
+    for (auto& entry : fs::directory_iterator(program_dir)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(SelfUpdateTest, ManifestCasesAndTheirRecords) {
+  struct Case {
+    const char* name;
+    std::string manifest;
+    std::vector<std::string> records;
+  };
+  const std::string url = server.url("/release");
+  const std::vector<Case> cases = {
+      {"not newer", R"({"ludora":{"TevrinLudora":{"version":"2.2.0","url":")" + url + R"("}}})",
+       {"[INFO][app_lib::helpers] 版本检查完成"}},
+      {"older", R"({"ludora":{"TevrinLudora":{"version":"1.9.9","url":")" + url + R"("}}})",
+       {"[INFO][app_lib::helpers] 版本检查完成"}},
+      {"pre-release of this version", R"({"ludora":{"TevrinLudora":{"version":"2.2.0-beta","url":")" + url + R"("}}})",
+       {"[INFO][app_lib::helpers] 版本检查完成"}},
+      {"empty url", R"({"ludora":{"TevrinLudora":{"version":"2.3.0","url":""}}})", {"[INFO][app_lib::helpers] 版本检查完成"}},
+      {"url not a text", R"({"ludora":{"TevrinLudora":{"version":"2.3.0","url":7}}})",
+       {"[INFO][app_lib::helpers] 版本检查完成"}},
+      {"version holding a slash", R"({"ludora":{"TevrinLudora":{"version":"2.3.0/../../x","url":")" + url + R"("}}})",
+       {"[INFO][app_lib::helpers] 版本检查完成"}},
+      {"no ludora", R"({"other":{}})", {"[WARN][app_lib::helpers] 未找到应用更新信息"}},
+      {"no product entry", R"({"ludora":{"Other":{}}})", {"[WARN][app_lib::helpers] 未找到应用更新信息"}},
+      {"null product entry", R"({"ludora":{"TevrinLudora":null}})", {"[WARN][app_lib::helpers] 未找到应用更新信息"}},
+      {"ludora not an object", R"({"ludora":[1]})", {"[WARN][app_lib::helpers] 未找到应用更新信息"}},
+      {"document not an object", R"([1,2])", {"[WARN][app_lib::helpers] 未找到应用更新信息"}},
+      {"no url", R"({"ludora":{"TevrinLudora":{"version":"2.3.0"}}})", {"[WARN][app_lib::helpers] 版本信息不完整"}},
+      {"null version", R"({"ludora":{"TevrinLudora":{"version":null,"url":"x"}}})",
+       {"[WARN][app_lib::helpers] 版本信息不完整"}},
+  };
+  for (const auto& c : cases) {
+    manifest = c.manifest;
+    LogCapture capture;
+    auto outcome = run(check_update(settings()));
+    ASSERT_TRUE(outcome.ok()) << c.name << ": " << outcome.error();
+    EXPECT_EQ(outcome.value(), UpdateOutcome::up_to_date) << c.name;
+    std::vector<std::string> expected = {"[INFO][app_lib::helpers] 开始版本检查..."};
+    expected.insert(expected.end(), c.records.begin(), c.records.end());
+    EXPECT_EQ(capture.records(), expected) << c.name;
+  }
+  for (const auto& path : requests()) EXPECT_EQ(path, "/latest.json");
+  EXPECT_EQ(files_in_program_dir(), std::vector<std::string>{});
+  EXPECT_EQ(exit_code, -1);
+}
+
+TEST_F(SelfUpdateTest, BrokenManifestsFail) {
+  for (const std::string body : {"<html><body>502 Bad Gateway</body></html>", ""}) {
+    manifest = body;
+    auto outcome = run(check_update(settings()));
+    ASSERT_FALSE(outcome.ok()) << body;
+    EXPECT_EQ(outcome.error().rfind("error decoding response body: ", 0), 0u) << outcome.error();
+  }
+  const std::string gone = "http://127.0.0.1:" + std::to_string(Nginx::free_port()) + "/ludora/v2/latest.json";
+  auto outcome = run(check_update(settings(gone)));
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error(), "error sending request for url (" + gone + ")");
+}
+
+TEST_F(SelfUpdateTest, NewerSignedReleaseIsFetchedStartedAndEndsTheProcess) {
+  release = signed_release(publisher);
+  announce("2.10.0");
+  LogCapture capture;
+  auto outcome = run(check_update(settings()));
+  ASSERT_TRUE(outcome.ok()) << outcome.error();
+  EXPECT_EQ(outcome.value(), UpdateOutcome::restarting);
+  EXPECT_EQ(exit_code, 0);
+  EXPECT_EQ(capture.records(), (std::vector<std::string>{
+                                   "[INFO][app_lib::helpers] 开始版本检查...",
+                                   "[INFO][app_lib::helpers] 发现新版本: 2.10.0",
+                                   "[INFO][app_lib::helpers] 开始下载新版本: 2.10.0...",
+                                   "[INFO][app_lib::helpers] 新版本下载完成",
+                                   "[INFO][app_lib::helpers] 新版本启动成功",
+                               }));
+  EXPECT_EQ(read_file(program_dir / "TevrinLudora2.10.0.exe"), release);
+  EXPECT_EQ(files_in_program_dir(), std::vector<std::string>{"TevrinLudora2.10.0.exe"});
+  EXPECT_TRUE(eventually([&] { return fs::exists(mark); }));
+}
+
+TEST_F(SelfUpdateTest, ReleasesThatAreNotThePublishersAreRemovedAndNeverStarted) {
+  struct Case {
+    const char* name;
+    std::string body;
+    bool dropped;  // the connection breaks half-way
+    std::string error;
+  };
+  const std::string good = signed_release(publisher);
+  const std::vector<Case> cases = {
+      {"unsigned", release_script(mark), false, "文件没有签名"},
+      {"other signer", signed_release(stranger), false, "签名者不是本程序的发布者"},
+      {"truncated file", good.substr(0, good.size() - 30), false, "文件没有签名"},
+      {"error page", "<html>404 Not Found</html>", false, "文件没有签名"},
+      {"connection dropped", good, true, ""},
+  };
+  for (const auto& c : cases) {
+    release = c.body;
+    drop_release = c.dropped;
+    announce("2.3.0");
+    LogCapture capture;
+    auto outcome = run(check_update(settings()));
+    ASSERT_FALSE(outcome.ok()) << c.name;
+    auto records = capture.records();
+    if (!c.error.empty()) {
+      EXPECT_EQ(outcome.error(), c.error) << c.name;
+      EXPECT_EQ(records.back(), "[ERROR][app_lib::helpers] 启动新版本失败: " + c.error) << c.name;
+    } else {
+      EXPECT_EQ(outcome.error().rfind("request or response body error: ", 0), 0u) << outcome.error();
+      EXPECT_EQ(records.back(), "[INFO][app_lib::helpers] 开始下载新版本: 2.3.0...") << c.name;
+    }
+    EXPECT_EQ(files_in_program_dir(), std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(exit_code, -1) << c.name;
+  }
+  std::this_thread::sleep_for(200ms);  // a wrongly started script would have left its mark by now
+  EXPECT_FALSE(fs::exists(mark));
+}
+
+TEST_F(SelfUpdateTest, PresentReleaseIsNotFetchedAgain) {
+  announce("2.3.0");
+  write_file(new_exe, signed_release(publisher));
+  LogCapture capture;
+  auto outcome = run(check_update(settings()));
+  ASSERT_TRUE(outcome.ok()) << outcome.error();
+  EXPECT_EQ(capture.records(), (std::vector<std::string>{
+                                   "[INFO][app_lib::helpers] 开始版本检查...",
+                                   "[INFO][app_lib::helpers] 发现新版本: 2.3.0",
+                                   "[INFO][app_lib::helpers] 新版本已存在，跳过下载",
+                                   "[INFO][app_lib::helpers] 新版本启动成功",
+                               }));
+  EXPECT_EQ(requests(), std::vector<std::string>{"/latest.json"});
+  EXPECT_EQ(exit_code, 0);
+
+  // A present file that fails the check is removed, so the next start fetches it anew.
+  exit_code = -1;
+  write_file(new_exe, "partial download");
+  outcome = run(check_update(settings()));
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_FALSE(fs::exists(new_exe));
+  EXPECT_EQ(exit_code, -1);
+}
+
+TEST_F(SelfUpdateTest, TaskReportsBackendAfterAFailedCheck) {
+  AppFixture fixture;
+  LogCapture capture;
+  const std::string gone = "http://127.0.0.1:" + std::to_string(Nginx::free_port()) + "/latest.json";
+  UpdateSettings s = settings(gone);
+  s.create_shortcut = [this]() -> Result<void> {
+    ++shortcuts;
+    return Error{"只读文件系统"};
+  };
+  auto started = std::chrono::steady_clock::now();
+  run(version_check_task(fixture.app, std::move(s)));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 1s);
+  EXPECT_EQ(shortcuts, 1);
+  EXPECT_EQ(capture.records(), (std::vector<std::string>{
+                                   "[INFO][app_lib::helpers] 开始版本检查...",
+                                   "[WARN][app_lib] 版本检查未完成: error sending request for url (" + gone + ")",
+                                   "[WARN][app_lib] 创建桌面快捷方式失败: 只读文件系统",
+                               }));
+  std::lock_guard lock(fixture.app.setup_mutex);
+  EXPECT_TRUE(fixture.app.setup.backend_task);
+  EXPECT_FALSE(fixture.app.setup.frontend_task);
+}
+
+TEST_F(SelfUpdateTest, TaskStopsAfterStartingTheNewRelease) {
+  AppFixture fixture;
+  release = signed_release(publisher);
+  announce("2.3.0");
+  run(version_check_task(fixture.app, settings()));
+  EXPECT_EQ(exit_code, 0);
+  EXPECT_EQ(shortcuts, 0);
+  std::lock_guard lock(fixture.app.setup_mutex);
+  EXPECT_FALSE(fixture.app.setup.backend_task);
+}
+
+TEST_F(SelfUpdateTest, FailedStartIsLoggedAndNotAnExit) {
+  release = signed_release(publisher);
+  announce("2.3.0");
+  UpdateSettings s = settings();
+  // Not a program the system can run, although the publisher signed it.
+  write_file(dir.path() / "release.plain", "no interpreter line");
+  ASSERT_TRUE(platform::sign_release(publisher.private_pem, dir.path() / "release.plain", dir.path() / "release.signed").ok());
+  release = read_file(dir.path() / "release.signed");
+  LogCapture capture;
+  auto outcome = run(check_update(std::move(s)));
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(capture.records().back(), "[ERROR][app_lib::helpers] 启动新版本失败: " + outcome.error());
+  EXPECT_EQ(exit_code, -1);
+}
+
+}  // namespace
+}  // namespace ludora::testing
