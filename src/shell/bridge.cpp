@@ -51,7 +51,7 @@ std::variant<std::shared_ptr<Channel>, std::string> resolve_channel(const PageCh
                                                                     const std::string& label, const json& value) {
   if (value.is_object()) {
     auto id = value.find("__ludoraChannel");
-    if (id != value.end() && id->is_number_unsigned()) {
+    if (id != value.end() && id->is_number_integer() && id->get<std::int64_t>() >= 0) {
       return std::shared_ptr<Channel>(std::make_shared<PageChannel>(evaluate, label, id->get<std::uint64_t>()));
     }
   }
@@ -176,7 +176,7 @@ void Bridge::plugin_command(const platform::PageMessage& /*message*/, const std:
     auto value = take(args, sub, "rid");
     if (auto* error = std::get_if<std::string>(&value)) return Error{*error};
     const json& rid = std::get<json>(value);
-    if (!rid.is_number_unsigned()) return Error{invalid("rid", sub, mismatch(rid, "u32"))};
+    if (!rid.is_number_integer() || rid.get<std::int64_t>() < 0) return Error{invalid("rid", sub, mismatch(rid, "u32"))};
     std::lock_guard lock(stores_mutex_);
     auto found = stores_.find(rid.get<std::uint64_t>());
     if (found == stores_.end()) return Error{"resource id " + dump(rid) + " is invalid"};

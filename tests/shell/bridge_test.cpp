@@ -1,0 +1,263 @@
+// The page side of the bridge without a web view: messages as the page posts them, replies as
+// the page's transport reads them.
+#include "shell/bridge.h"
+
+#include <atomic>
+#include <mutex>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "shell/app_config.h"
+#include "shell/command_dispatcher.h"
+#include "shell/settings_store.h"
+#include "shell_fixtures.h"
+
+namespace ludora {
+namespace {
+
+using nlohmann::json;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+struct Evaluated {
+  std::string label;
+  std::string script;
+  platform::EvalDone done;
+};
+
+// A bridge over a TestApp whose services record what reaches them.
+struct BridgeRig {
+  test::TestApp rig;
+  std::mutex mutex;
+  std::vector<Evaluated> evaluated;
+  std::vector<std::string> opened;
+  std::vector<Invocation> dispatched;
+  bool known_command = true;
+  bool real_dispatcher = false;
+  Bridge bridge{rig.app, Capability{"main", allowed_plugin_commands()}, services()};
+
+  BridgeServices services() {
+    BridgeServices s;
+    s.evaluate = [this](std::string label, std::string script, platform::EvalDone done) {
+      std::lock_guard lock(mutex);
+      evaluated.push_back({std::move(label), std::move(script), std::move(done)});
+    };
+    s.open_url = [this](const std::string& url) -> Result<void> {
+      opened.push_back(url);
+      return {};
+    };
+    s.protect = [](std::string_view text) -> Result<std::string> { return "sealed:" + std::string(text); };
+    s.unprotect = [](std::string_view text) -> Result<std::string> {
+      if (!text.starts_with("sealed:")) return Error{"bad protected value"};
+      return std::string(text.substr(7));
+    };
+    s.dispatch = [this](App& app, Invocation call) {
+      if (real_dispatcher) return command_dispatcher(app, std::move(call));
+      if (!known_command) return false;
+      dispatched.push_back(std::move(call));
+      return true;
+    };
+    return s;
+  }
+
+  // Posts one message and gives the replies that arrived (normally exactly one).
+  std::vector<json> post(const json& body, std::string label = "main", std::string origin = "ludora://localhost") {
+    auto replies = std::make_shared<std::vector<json>>();
+    bridge.handle(platform::PageMessage{std::move(label), std::move(origin), body.dump()},
+                  [replies](std::string text) { replies->push_back(json::parse(text)); });
+    last_replies = replies;
+    return *replies;
+  }
+  std::shared_ptr<std::vector<json>> last_replies;
+};
+
+json ok(json value) { return json{{"ok", true}, {"value", std::move(value)}}; }
+json refused(std::string text) { return json{{"ok", false}, {"error", std::move(text)}}; }
+
+TEST(Bridge, RefusesWhatTheCapabilityOrTheOriginDoesNotGrant) {
+  struct Case {
+    const char* what;
+    json body;
+    std::string label;
+    std::string origin;
+    json reply;
+  };
+  const std::vector<Case> cases = {
+      {"own command from another origin", {{"cmd", "get_recent_game"}, {"args", json::object()}}, "main",
+       "http://127.0.0.1:8080", refused("Command get_recent_game not allowed from origin http://127.0.0.1:8080")},
+      {"plug-in command from another origin", {{"cmd", "plugin:store|load"}, {"args", {{"path", "config.dat"}}}},
+       "main", "https://ludora.localhost", refused("Command plugin:store|load not allowed from origin https://ludora.localhost")},
+      {"a page without an origin", {{"cmd", "set_complete"}, {"args", {{"task", "frontend"}}}}, "main", "null",
+       refused("Command set_complete not allowed from origin null")},
+      {"plug-in command from the splash window", {{"cmd", "plugin:store|get"}, {"args", {{"rid", 1}, {"key", "k"}}}},
+       "splashscreen", "ludora://localhost", refused("plugin:store|get not allowed on window splashscreen")},
+      {"window-changing command that no set grants", {{"cmd", "plugin:window|close"}, {"args", json::object()}},
+       "main", "ludora://localhost", refused("plugin:window|close not allowed on window main")},
+      {"granted but not built", {{"cmd", "plugin:store|has"}, {"args", {{"rid", 1}, {"key", "k"}}}}, "main",
+       "ludora://localhost", refused("Command plugin:store|has not found")},
+      {"bytes to a plug-in command", {{"cmd", "plugin:store|load"}, {"bytes", {1, 2}}}, "main", "ludora://localhost",
+       refused("command plugin:store|load expected a JSON object but the IPC call used a bytes payload")},
+      {"no command name", {{"args", json::object()}}, "main", "ludora://localhost", refused("malformed call")},
+      {"not an object", json::array({1}), "main", "ludora://localhost", refused("malformed call")},
+  };
+  for (const auto& c : cases) {
+    BridgeRig rig;
+    EXPECT_THAT(rig.post(c.body, c.label, c.origin), ElementsAre(c.reply)) << c.what;
+    EXPECT_TRUE(rig.dispatched.empty()) << c.what;
+  }
+}
+
+TEST(Bridge, HandsOwnCommandsToTheDispatcherAndRelaysEachAnswerOnce) {
+  BridgeRig rig;
+  rig.post({{"cmd", "get_game_gift"}, {"args", {{"token", "t"}, {"id", "7"}}}}, "splashscreen");
+  rig.post({{"cmd", "upload"}, {"bytes", {0, 7, 255}}});
+  ASSERT_EQ(rig.dispatched.size(), 2u);
+  EXPECT_EQ(rig.dispatched[0].name, "get_game_gift");
+  EXPECT_EQ(std::get<json>(rig.dispatched[0].payload), (json{{"token", "t"}, {"id", "7"}}));
+  EXPECT_THAT(std::get<BytesPayload>(rig.dispatched[1].payload).bytes, ElementsAre(0, 7, 255));
+
+  const std::vector<std::pair<Answer, json>> answers = {
+      {Answer::text("{\"status\":200}"), ok("{\"status\":200}")},
+      {Answer::null(), ok(nullptr)},
+      {Answer::reject("invalid task completed!"), refused("invalid task completed!")},
+  };
+  for (const auto& [answer, reply] : answers) {
+    auto replies = std::make_shared<std::vector<json>>();
+    rig.dispatched.clear();
+    rig.bridge.handle({"main", "ludora://localhost", R"({"cmd":"x_command","args":{}})"},
+                      [replies](std::string text) { replies->push_back(json::parse(text)); });
+    ASSERT_EQ(rig.dispatched.size(), 1u);
+    rig.dispatched[0].respond(answer);
+    rig.dispatched[0].respond(Answer::text("a second answer"));
+    EXPECT_THAT(*replies, ElementsAre(reply));
+  }
+}
+
+TEST(Bridge, RejectsUnknownNamesAndBadArgumentsWithTheRealDispatcher) {
+  BridgeRig rig;
+  rig.real_dispatcher = true;
+  EXPECT_THAT(rig.post({{"cmd", "Set_complete"}, {"args", json::object()}}),
+              ElementsAre(refused("Command Set_complete not found")));
+  EXPECT_THAT(rig.post({{"cmd", ""}, {"args", json::object()}}), ElementsAre(refused("Command  not found")));
+  // Task commands answer from the runtime.
+  rig.post({{"cmd", "set_complete"}, {"args", json::object()}});
+  auto replies = rig.last_replies;
+  for (int i = 0; i < 500 && replies->empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_THAT(*replies, ElementsAre(refused("command set_complete missing required key task")));
+}
+
+TEST(Bridge, ChannelsDeliverInOrderUntilThePageNoLongerKnowsThem) {
+  BridgeRig rig;
+  rig.post({{"cmd", "download"}, {"args", {{"onEvent", {{"__ludoraChannel", 7}}}}}});
+  ASSERT_EQ(rig.dispatched.size(), 1u);
+  Invocation& call = rig.dispatched[0];
+
+  auto wrong = call.resolve_channel(json("x"));
+  ASSERT_TRUE(std::holds_alternative<std::string>(wrong));
+  EXPECT_EQ(std::get<std::string>(wrong), "invalid type: string \"x\", expected a channel");
+  EXPECT_TRUE(std::holds_alternative<std::string>(call.resolve_channel(json{{"__ludoraChannel", -1}})));
+
+  auto resolved = call.resolve_channel(json{{"__ludoraChannel", 7}});
+  ASSERT_TRUE(std::holds_alternative<std::shared_ptr<Channel>>(resolved));
+  Channel& channel = *std::get<std::shared_ptr<Channel>>(resolved);
+  EXPECT_EQ(channel.send(R"({"event":"downloadStarted"})"), std::nullopt);
+  EXPECT_EQ(channel.send("\"quote \\\" and \u00e9\""), std::nullopt);
+  ASSERT_EQ(rig.evaluated.size(), 2u);
+  EXPECT_EQ(rig.evaluated[0].label, "main");
+  EXPECT_THAT(rig.evaluated[0].script, HasSubstr(R"(deliver(7,0,"{\"event\":\"downloadStarted\"}"))"));
+  EXPECT_THAT(rig.evaluated[1].script, HasSubstr(R"(deliver(7,1,"\"quote \\\" and é\""))"));
+
+  rig.evaluated[0].done(std::string("true"));
+  EXPECT_EQ(channel.send("{}"), std::nullopt);
+  rig.evaluated[1].done(std::string("false"));  // the page reloaded: channel 7 is unknown there
+  EXPECT_EQ(channel.send("{}"), std::optional<std::string>("the page side of channel 7 is gone"));
+  EXPECT_EQ(rig.evaluated.size(), 3u);
+}
+
+TEST(Bridge, AWindowThatIsGoneEndsTheChannelToo) {
+  BridgeRig rig;
+  rig.post({{"cmd", "download"}, {"args", json::object()}});
+  auto channel = std::get<std::shared_ptr<Channel>>(rig.dispatched[0].resolve_channel(json{{"__ludoraChannel", 1}}));
+  channel->send("1");
+  rig.evaluated[0].done(Error{"window not found"});
+  EXPECT_TRUE(channel->send("2").has_value());
+}
+
+TEST(Bridge, StoreCommandsShareTheNativeStore) {
+  BridgeRig rig;
+  auto rid = rig.post({{"cmd", "plugin:store|load"}, {"args", {{"path", "config.dat"}}}});
+  ASSERT_EQ(rid.size(), 1u);
+  ASSERT_TRUE(rid[0]["ok"].get<bool>()) << rid[0];
+  const json id = rid[0]["value"];
+  EXPECT_THAT(rig.post({{"cmd", "plugin:store|load"}, {"args", {{"path", "config.dat"}}}}), ElementsAre(ok(id)));
+
+  const json user = {{"token", "c2VhbGVk"}};
+  EXPECT_THAT(rig.post({{"cmd", "plugin:store|set"}, {"args", {{"rid", id}, {"key", "user"}, {"value", user}}}}),
+              ElementsAre(ok(nullptr)));
+  EXPECT_THAT(rig.post({{"cmd", "plugin:store|get"}, {"args", {{"rid", id}, {"key", "user"}}}}), ElementsAre(ok(user)));
+  EXPECT_THAT(rig.post({{"cmd", "plugin:store|get"}, {"args", {{"rid", id}, {"key", "missing"}}}}),
+              ElementsAre(ok(nullptr)));
+  EXPECT_THAT(rig.post({{"cmd", "plugin:store|save"}, {"args", {{"rid", id}}}}), ElementsAre(ok(nullptr)));
+
+  EXPECT_EQ(json::parse(test::read_file(rig.rig.dir / "config.dat"))["user"], user);
+  auto native = rig.rig.stores.open("config.dat");
+  ASSERT_TRUE(native);
+  EXPECT_EQ(native.value()->get("user"), std::optional<json>(user));
+  native.value()->set("gamePath", json{{"path", "/g/"}});
+  EXPECT_THAT(rig.post({{"cmd", "plugin:store|get"}, {"args", {{"rid", id}, {"key", "gamePath"}}}}),
+              ElementsAre(ok(json{{"path", "/g/"}})));
+}
+
+TEST(Bridge, StoreCommandsRejectBadArguments) {
+  BridgeRig rig;
+  const std::vector<std::pair<json, std::string>> cases = {
+      {{{"cmd", "plugin:store|load"}, {"args", json::object()}}, "command load missing required key path"},
+      {{{"cmd", "plugin:store|load"}, {"args", {{"path", "../config.dat"}}}}, ""},
+      {{{"cmd", "plugin:store|get"}, {"args", {{"rid", 99}, {"key", "k"}}}}, "resource id 99 is invalid"},
+      {{{"cmd", "plugin:store|get"}, {"args", {{"rid", "1"}, {"key", "k"}}}},
+       "invalid args `rid` for command `get`: invalid type: string \"1\", expected u32"},
+      {{{"cmd", "plugin:store|save"}, {"args", json::object()}}, "command save missing required key rid"},
+  };
+  for (const auto& [body, text] : cases) {
+    auto replies = rig.post(body);
+    ASSERT_EQ(replies.size(), 1u) << body;
+    EXPECT_FALSE(replies[0]["ok"].get<bool>()) << body;
+    if (!text.empty()) EXPECT_EQ(replies[0]["error"], text) << body;
+  }
+}
+
+TEST(Bridge, ProtectionCommandsAnswerTheTextOrTheError) {
+  BridgeRig rig;
+  EXPECT_THAT(rig.post({{"cmd", "plugin:protect|protect"}, {"args", {{"text", "tok"}}}}), ElementsAre(ok("sealed:tok")));
+  EXPECT_THAT(rig.post({{"cmd", "plugin:protect|unprotect"}, {"args", {{"text", "sealed:tok"}}}}), ElementsAre(ok("tok")));
+  EXPECT_THAT(rig.post({{"cmd", "plugin:protect|unprotect"}, {"args", {{"text", "tampered"}}}}),
+              ElementsAre(refused("bad protected value")));
+  EXPECT_THAT(rig.post({{"cmd", "plugin:protect|protect"}, {"args", {{"text", 5}}}}),
+              ElementsAre(refused("invalid args `text` for command `protect`: invalid type: integer `5`, expected a string")));
+}
+
+TEST(Bridge, OpenerOpensOnlyUrlsOfItsScope) {
+  const std::vector<std::pair<std::string, bool>> cases = {
+      {"mailto:kefu@ludora.example", true}, {"tel:+861234", true},        {"http://example.com/a", true},
+      {"https://example.com/", true},       {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
+      {"ftp://example.com/", false},        {"HTTPS://example.com/", false}, {"httpx://example.com", false},
+  };
+  for (const auto& [url, allowed] : cases) {
+    BridgeRig rig;
+    auto replies = rig.post({{"cmd", "plugin:opener|open_url"}, {"args", {{"url", url}}}});
+    ASSERT_EQ(replies.size(), 1u);
+    EXPECT_EQ(replies[0]["ok"].get<bool>(), allowed) << url;
+    EXPECT_EQ(rig.opened, allowed ? std::vector<std::string>{url} : std::vector<std::string>{}) << url;
+  }
+}
+
+TEST(Bridge, EventScriptsCarryTheirPayloadAsJson) {
+  EXPECT_EQ(emit_script("log://log", json{{"message", "[a] \"b\"\n"}, {"level", 3}}),
+            R"(window.__LUDORA__&&window.__LUDORA__.emit("log://log",{"level":3,"message":"[a] \"b\"\n"}))");
+  // Bytes that are not UTF-8 cannot break the script.
+  EXPECT_EQ(script_string(std::string("a\xff", 2)), "\"a\xef\xbf\xbd\"");
+}
+
+}  // namespace
+}  // namespace ludora
