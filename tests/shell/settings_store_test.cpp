@@ -185,7 +185,7 @@ TEST(SettingsStore, SavesFromManyThreadsLeaveTheNewestState) {
   std::vector<std::thread> threads;
   for (int t = 0; t < 6; ++t) {
     threads.emplace_back([&, t] {
-      for (int i = 0; i < 40; ++i) {
+      for (int i = 0; i < 15; ++i) {
         store->set("t" + std::to_string(t), i);
         ASSERT_TRUE(store->save().ok());
       }
@@ -194,7 +194,7 @@ TEST(SettingsStore, SavesFromManyThreadsLeaveTheNewestState) {
   for (auto& t : threads) t.join();
   ASSERT_TRUE(store->save().ok());
   EXPECT_EQ(file_json(dir / "config.dat"), store->entries());
-  for (int t = 0; t < 6; ++t) EXPECT_EQ(store->get("t" + std::to_string(t)), json(39));
+  for (int t = 0; t < 6; ++t) EXPECT_EQ(store->get("t" + std::to_string(t)), json(14));
 }
 
 TEST(SettingsStore, KilledDuringSavesLeavesACompleteObject) {

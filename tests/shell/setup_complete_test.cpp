@@ -1,6 +1,6 @@
 #include "shell/setup_complete.h"
 
-#include <barrier>
+#include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -58,18 +58,25 @@ TEST(SetComplete, WorksWithoutWindows) {
 }
 
 TEST(SetComplete, ReportsOnTwoThreadsAtOnceHandOverExactlyOnce) {
-  for (int round = 0; round < 200; ++round) {
-    test::TestApp t;
-    std::barrier start(2);
+  test::TempDir dir;
+  Runtime runtime(1, 1);
+  SettingsStores stores(dir.path());
+  for (int round = 0; round < 2000; ++round) {
+    test::FakeWindows windows;
+    App app{runtime, stores, dir.path(), dir / "logs", &windows, [](int) {}};
+    // Both threads spin until the other is ready too, so that the reports really meet.
+    std::atomic<int> ready = 0;
     auto report = [&](std::string_view task) {
-      start.arrive_and_wait();
-      EXPECT_TRUE(set_complete(t.app, task).ok());
+      ready.fetch_add(1);
+      while (ready.load() < 2) {
+      }
+      EXPECT_TRUE(set_complete(app, task).ok());
     };
     std::thread front(report, "frontend");
     std::thread back(report, "backend");
     front.join();
     back.join();
-    ASSERT_EQ(t.windows.calls(), hand_over) << "round " << round;
+    ASSERT_EQ(windows.calls(), hand_over) << "round " << round;
   }
 }
 
