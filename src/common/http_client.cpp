@@ -52,7 +52,9 @@ using HandleSlot = std::shared_ptr<std::shared_ptr<detail::StreamHandle>>;
 
 Task<Result<Head>> start_open(Request request, HandleSlot slot) {
   return from_network<Result<Head>>([slot, request = std::move(request)](detail::HeadDone done) mutable {
-    *slot = detail::start_stream(std::move(request), std::move(done));
+    // The head may resume the opener on another worker at once: the slot is filled before the start.
+    *slot = detail::prepare_stream(std::move(request));
+    (*slot)->start(std::move(done));
   });
 }
 

@@ -426,22 +426,26 @@ void start_fetch(Request request, FetchDone done) {
   });
 }
 
-std::shared_ptr<StreamHandle> start_stream(Request request, HeadDone head_done) {
-  if (auto error = validate(request)) {
+std::shared_ptr<StreamHandle> prepare_stream(Request request) {
+  return std::make_shared<StreamHandle>(make_transfer(std::move(request), true));
+}
+
+void StreamHandle::start(HeadDone head_done) {
+  if (auto error = validate(transfer_->request)) {
+    transfer_->finished = true;
+    transfer_->final_error = error;
     head_done(Error{*error});
-    return nullptr;
+    return;
   }
-  auto t = make_transfer(std::move(request), true);
-  t->head_done = std::move(head_done);
-  auto handle = std::make_shared<StreamHandle>(t);
-  engine().post([t] {
+  auto t = transfer_;
+  engine().post([t, head_done = std::move(head_done)]() mutable {
+    t->head_done = std::move(head_done);
     if (!configure(*t)) {
       engine().finish(*t, "error sending request for url (" + t->request.url + ")");
       return;
     }
     engine().add(t);
   });
-  return handle;
 }
 
 StreamHandle::~StreamHandle() {

@@ -26,6 +26,9 @@ class StreamHandle {
   StreamHandle& operator=(const StreamHandle&) = delete;
   ~StreamHandle();  // cancels the transfer if it is still running
 
+  // Starts the exchange; head_done fires once the final response's head has arrived (or the
+  // exchange failed before that). Called once.
+  void start(HeadDone head_done);
   // Lets the transfer deliver its next chunk (or its end) to done.
   void next(ChunkDone done);
 
@@ -37,7 +40,7 @@ class StreamHandle {
 std::optional<std::string> validate(const Request& request);
 
 void start_fetch(Request request, FetchDone done);
-// head_done fires once the final response's head has arrived (or the exchange failed before).
-std::shared_ptr<StreamHandle> start_stream(Request request, HeadDone head_done);
+// A streaming exchange, not yet started: whoever will read it can hold it before any answer arrives.
+std::shared_ptr<StreamHandle> prepare_stream(Request request);
 
 }  // namespace ludora::http::detail

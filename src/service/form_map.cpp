@@ -1,0 +1,61 @@
+#include "service/form_map.h"
+
+#include <nlohmann/json.hpp>
+
+#include "common/json_writer.h"
+
+namespace ludora::service {
+
+namespace {
+
+constexpr int kMaxDepth = 127;
+
+// True when arrays and objects nest no deeper than the limit; brackets inside strings do not count.
+bool depth_within_limit(std::string_view text) {
+  int depth = 0;
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\') {
+        ++i;
+      } else if (c == '"') {
+        in_string = false;
+      }
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxDepth) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+std::string to_text(const nlohmann::json& value) {
+  using Type = nlohmann::json::value_t;
+  switch (value.type()) {
+    case Type::string: return value.get<std::string>();
+    case Type::boolean: return value.get<bool>() ? "true" : "false";
+    case Type::null: return "";
+    case Type::number_integer: return std::to_string(value.get<std::int64_t>());
+    case Type::number_unsigned: return std::to_string(value.get<std::uint64_t>());
+    case Type::number_float: return json::format_double(value.get<double>());
+    default: return json::write_sorted(value);
+  }
+}
+
+}  // namespace
+
+FormMap json_to_form_map(std::string_view data) {
+  if (!depth_within_limit(data)) return {};
+  // The reader keeps the later of two members with one name, and refuses trailing text.
+  auto parsed = nlohmann::json::parse(data, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded() || !parsed.is_object()) return {};
+  FormMap map;
+  for (const auto& [name, value] : parsed.items()) map[name] = to_text(value);
+  return map;
+}
+
+}  // namespace ludora::service
