@@ -3,6 +3,7 @@
 // (records whose target begins with "webview" to "webview.log", all others to the native log)
 // and to the pages through an output the shell installs.
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
