@@ -5,6 +5,7 @@
 
 #include "games/download.h"
 #include "games/installed_games.h"
+#include "service/member_commands.h"
 #include "shell/command_dispatcher.h"
 #include "shell/setup_complete.h"
 #include "shell/window_commands.h"
@@ -23,17 +24,44 @@ const std::vector<CommandSpec>& rows() {
       {"window_maximize", {}, MainHandler(window_maximize)},
       {"window_close", {}, MainHandler(window_close)},
 
-      // 5-31: the member-service commands, in this order:
-      //   get_box_config, get_carousel_list, get_notice_list, get_notice_detail (id: whole_number),
-      //   get_login_qrcode, get_login_status, get_user_info, get_game_list, get_game_gift,
-      //   ex_game_gift, ex_game_recharge, get_game_detail, get_verify_code, bind_mobile,
-      //   real_name_auth, bind_invite_code, get_sign_info, ex_sign, ex_daily_gift, get_user_data,
-      //   get_recharge_list, create_order, check_order_status, get_transfer_reward,
-      //   get_user_favorites, submit_wish, submit_suggest.
+      // 5-31: the member-service commands; their method, path, arguments and body are rows of
+      // the member-command table.
+      service::member_command_spec("get_box_config"),
+      service::member_command_spec("get_carousel_list"),
+      service::member_command_spec("get_notice_list"),
+      service::member_command_spec("get_notice_detail"),
+      service::member_command_spec("get_login_qrcode"),
+      service::member_command_spec("get_login_status"),
+      service::member_command_spec("get_user_info"),
+      service::member_command_spec("get_game_list"),
+      service::member_command_spec("get_game_gift"),
+      service::member_command_spec("ex_game_gift"),
+      service::member_command_spec("ex_game_recharge"),
+      service::member_command_spec("get_game_detail"),
+      service::member_command_spec("get_verify_code"),
+      service::member_command_spec("bind_mobile"),
+      service::member_command_spec("real_name_auth"),
+      service::member_command_spec("bind_invite_code"),
+      service::member_command_spec("get_sign_info"),
+      service::member_command_spec("ex_sign"),
+      service::member_command_spec("ex_daily_gift"),
+      service::member_command_spec("get_user_data"),
+      service::member_command_spec("get_recharge_list"),
+      service::member_command_spec("create_order"),
+      service::member_command_spec("check_order_status"),
+      service::member_command_spec("get_transfer_reward"),
+      service::member_command_spec("get_user_favorites"),
+      service::member_command_spec("submit_wish"),
+      service::member_command_spec("submit_suggest"),
 
-      // 32: get_user_ip.
+      // 32: the client's address, region and operating system.
+      service::get_user_ip_spec(),
 
-      // 33-36: get_game_tools, download_game_tool, get_game_tool_detail, submit_gift_code.
+      // 33-36: more member-service commands.
+      service::member_command_spec("get_game_tools"),
+      service::member_command_spec("download_game_tool"),
+      service::member_command_spec("get_game_tool_detail"),
+      service::member_command_spec("submit_gift_code"),
 
       // 37: streams a game or tool into the game directory; the outcome travels on onEvent.
       {"download",
