@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/loopback_http.h"
+#include "shell/command_dispatcher.h"
 #include "service_test_support.h"
 
 namespace ludora::service {
@@ -188,6 +189,24 @@ TEST(MemberCommandRows, CarryTheArgumentsOfTheirCommand) {
   EXPECT_EQ(gift.args[1].key, "id");
   EXPECT_EQ(gift.args[2].key, "account");
   EXPECT_TRUE(get_user_ip_spec().args.empty());
+}
+
+TEST(MemberCommandRows, StandFifthToThirtySixthInTheDispatcherTable) {
+  auto table = command_table();
+  ASSERT_GE(table.size(), 36u);
+  std::vector<std::string_view> expected;
+  for (const auto& command : member_commands()) expected.push_back(command.name);
+  expected.insert(expected.begin() + 27, "get_user_ip");  // #32, between submit_suggest and get_game_tools
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const auto& row = table[4 + i];
+    EXPECT_EQ(row.name, expected[i]) << "row " << i + 5;
+    auto spec = row.name == "get_user_ip" ? get_user_ip_spec() : member_command_spec(row.name);
+    ASSERT_EQ(row.args.size(), spec.args.size()) << row.name;
+    for (std::size_t k = 0; k < row.args.size(); ++k) {
+      EXPECT_EQ(row.args[k].key, spec.args[k].key) << row.name;
+      EXPECT_EQ(row.args[k].type, spec.args[k].type) << row.name;
+    }
+  }
 }
 
 }  // namespace
