@@ -1,0 +1,519 @@
+// The launcher and a build of the shell with test pages, as processes on the virtual display
+// that in_session.sh provides. Each test has its own home folder and its own loopback server.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace {
+
+using nlohmann::json;
+using namespace std::chrono_literals;
+using testing::HasSubstr;
+namespace fs = std::filesystem;
+
+const std::string window_title = "TevrinLudora(ludora.localhost)";
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string shell(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    std::size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit, std::chrono::milliseconds step = 50ms) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(step);
+  }
+  return done();
+}
+
+// A fresh home with its own XDG folders, removed at the end.
+class Home {
+ public:
+  Home() {
+    std::random_device seed;
+    root_ = fs::temp_directory_path() / ("ludora-e2e-" + std::to_string(seed()) + std::to_string(seed()));
+    for (const char* sub : {"home", "data", "config", "cache", "state", "run", "work"}) fs::create_directories(root_ / sub);
+    fs::permissions(root_ / "run", fs::perms::owner_all);
+  }
+  ~Home() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  fs::path operator/(const std::string& sub) const { return root_ / sub; }
+  fs::path app_data() const { return root_ / "data" / "tevrin-Ludora"; }
+  std::vector<std::string> environment() const {
+    return {"HOME=" + (root_ / "home").string(),          "XDG_DATA_HOME=" + (root_ / "data").string(),
+            "XDG_CONFIG_HOME=" + (root_ / "config").string(), "XDG_CACHE_HOME=" + (root_ / "cache").string(),
+            "XDG_STATE_HOME=" + (root_ / "state").string(),   "XDG_RUNTIME_DIR=" + (root_ / "run").string()};
+  }
+
+ private:
+  fs::path root_;
+};
+
+class Process {
+ public:
+  Process(const std::string& program, const Home& home, const std::vector<std::string>& extra, const std::string& tag)
+      : out_(home / ("work/" + tag + ".out")), err_(home / ("work/" + tag + ".err")) {
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+      std::string entry(*e);
+      env[entry.substr(0, entry.find('='))] = entry;
+    }
+    for (const auto& entry : home.environment()) env[entry.substr(0, entry.find('='))] = entry;
+    for (const auto& entry : extra) env[entry.substr(0, entry.find('='))] = entry;
+    std::vector<std::string> strings;
+    for (auto& [key, entry] : env) strings.push_back(entry);
+    const std::string work = (home / "work").string();
+    pid_ = fork();
+    if (pid_ == 0) {
+      std::vector<char*> envp;
+      for (auto& s : strings) envp.push_back(s.data());
+      envp.push_back(nullptr);
+      dup2(open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+      dup2(open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+      if (chdir(work.c_str()) != 0) _exit(127);
+      char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+      execve(program.c_str(), argv, envp.data());
+      _exit(127);
+    }
+  }
+  ~Process() {
+    if (!code_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  pid_t pid() const { return pid_; }
+  // The exit code, once the process has ended within the limit.
+  std::optional<int> wait(std::chrono::milliseconds limit) {
+    wait_until([&] { return poll(); }, limit, 20ms);
+    return code_;
+  }
+  bool running() { return !poll(); }
+  std::string out() const { return read_text(out_); }
+  std::string err() const { return read_text(err_); }
+
+ private:
+  bool poll() {
+    if (code_) return true;
+    int status = 0;
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return true;
+    }
+    return false;
+  }
+  fs::path out_, err_;
+  pid_t pid_ = -1;
+  std::optional<int> code_;
+};
+
+struct XWindow {
+  std::string id;
+  int width = 0;
+  int height = 0;
+};
+
+// The top-level windows with the shell's title that are mapped: of that process, or of any.
+std::vector<XWindow> visible_windows(std::optional<pid_t> pid) {
+  std::vector<XWindow> found;
+  const std::string owner = pid ? " --pid " + std::to_string(*pid) : std::string();
+  std::istringstream ids(shell("xdotool search --onlyvisible" + owner + " --name '^" +
+                               std::regex_replace(window_title, std::regex(R"([().])"), R"(\$&)") + "$' 2>/dev/null"));
+  for (std::string id; std::getline(ids, id);) {
+    XWindow window{id};
+    std::smatch m;
+    const std::string geometry = shell("xdotool getwindowgeometry " + id + " 2>/dev/null");
+    if (std::regex_search(geometry, m, std::regex(R"(Geometry: (\d+)x(\d+))"))) {
+      window.width = std::stoi(m[1]);
+      window.height = std::stoi(m[2]);
+    }
+    found.push_back(window);
+  }
+  return found;
+}
+
+std::string describe(const std::vector<XWindow>& windows) {
+  std::string text;
+  for (const auto& w : windows) text += w.id + " " + std::to_string(w.width) + "x" + std::to_string(w.height) + "; ";
+  return text;
+}
+
+std::string window_state(const std::string& id) { return shell("xprop -id " + id + " _NET_WM_STATE 2>/dev/null"); }
+
+bool only_window_is(pid_t pid, int width, int height) {
+  auto windows = visible_windows(pid);
+  return windows.size() == 1 && windows[0].width == width && windows[0].height == height;
+}
+
+void screenshot(const std::string& name) {
+  fs::create_directories(SCREENSHOT_DIR);
+  const std::string file = std::string(SCREENSHOT_DIR) + "/" + name + ".png";
+  EXPECT_EQ(std::system(("import -window root '" + file + "'").c_str()), 0);
+  EXPECT_TRUE(fs::exists(file)) << file;
+}
+
+// The loopback server the agent pages talk to: it hands each page the scripts queued for it and
+// collects their outcomes.
+class Agent {
+ public:
+  Agent() {
+    auto cors = [](httplib::Response& response) { response.set_header("Access-Control-Allow-Origin", "*"); };
+    server_.Get("/next", [this, cors](const httplib::Request& request, httplib::Response& response) {
+      cors(response);
+      std::lock_guard lock(mutex_);
+      auto& queue = scripts_[request.get_param_value("who")];
+      response.set_content(queue.empty() ? "" : queue.front(), "text/plain");
+      if (!queue.empty()) queue.pop_front();
+    });
+    server_.Post("/result", [this, cors](const httplib::Request& request, httplib::Response& response) {
+      cors(response);
+      std::lock_guard lock(mutex_);
+      results_[request.get_param_value("who")].push_back(json::parse(request.body, nullptr, false));
+      arrived_.notify_all();
+    });
+    server_.Get("/file.bin", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content(std::string(300'000, 'x'), "application/octet-stream");
+    });
+    server_.Get("/foreign", [this](const httplib::Request&, httplib::Response& response) {
+      response.set_content(R"(<!doctype html><meta charset="utf-8"><title>foreign</title><script>
+const report = (body) => fetch("/result?who=foreign", { method: "POST", body: JSON.stringify(body) });
+const post = (message) => window.webkit.messageHandlers.ludora.postMessage(message);
+Promise.all([post({ cmd: "get_recent_game", args: {} }), post({ cmd: "plugin:store|load", args: { path: "config.dat" } })])
+  .then((replies) => report({ replies, bridge: typeof window.__LUDORA__ }), (error) => report({ error: String(error) }));
+</script>)",
+                           "text/html");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+  }
+  ~Agent() {
+    server_.stop();
+    thread_.join();
+  }
+  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+  // Runs script in the page "main" or "splash" and gives its outcome {ok, value | error}.
+  json run(const std::string& who, const std::string& script, std::chrono::seconds limit = 30s) {
+    std::unique_lock lock(mutex_);
+    scripts_[who].push_back(script);
+    return wait_result(lock, who, limit);
+  }
+  json next_result(const std::string& who, std::chrono::seconds limit = 30s) {
+    std::unique_lock lock(mutex_);
+    return wait_result(lock, who, limit);
+  }
+  // The value of a script that must succeed.
+  json value(const std::string& who, const std::string& script) {
+    json outcome = run(who, script);
+    EXPECT_EQ(outcome.value("ok", false), true) << script << " -> " << outcome;
+    return outcome.value("value", json());
+  }
+
+ private:
+  json wait_result(std::unique_lock<std::mutex>& lock, const std::string& who, std::chrono::seconds limit) {
+    if (!arrived_.wait_for(lock, limit, [&] { return !results_[who].empty(); })) return json{{"timeout", who}};
+    json result = results_[who].front();
+    results_[who].pop_front();
+    return result;
+  }
+  httplib::Server server_;
+  int port_ = 0;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable arrived_;
+  std::map<std::string, std::deque<std::string>> scripts_;
+  std::map<std::string, std::deque<json>> results_;
+};
+
+const std::vector<std::string> no_bus = {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"};
+
+std::vector<std::string> agent_env(const Agent& agent, const std::string& pages) {
+  return {"LUDORA_AGENT_URL=" + agent.url(), "LUDORA_TEST_PAGES=" + pages, "LUDORA_LOG_PROBE=1"};
+}
+
+const std::regex log_line(R"(^\[\d{4}-\d{2}-\d{2}\]\[\d{2}:\d{2}:\d{2}\]\[(INFO|WARN|ERROR)\]\[[^\]]+\] .*$)");
+
+void expect_log_lines(const fs::path& file) {
+  const std::string text = read_text(file);
+  EXPECT_FALSE(text.empty()) << file;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) EXPECT_TRUE(std::regex_match(line, log_line)) << line;
+}
+
+TEST(Launcher, ShowsTheSplashThenOnlyTheMainWindow) {
+  Home home;
+  Process launcher(LAUNCHER, home, {}, "launcher");
+  // At first sight only the splash window is up.
+  std::vector<XWindow> first;
+  ASSERT_TRUE(wait_until([&] { return !(first = visible_windows(launcher.pid())).empty(); }, 30s, 10ms))
+      << launcher.err();
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0].width, 900);
+  EXPECT_EQ(first[0].height, 500);
+
+  ASSERT_TRUE(wait_until([&] { return only_window_is(launcher.pid(), 1300, 870); }, 30s)) << launcher.err();
+  const std::string main_id = visible_windows(launcher.pid())[0].id;
+  std::this_thread::sleep_for(1s);
+  screenshot("main-window");
+
+  // It cannot be made smaller than its minimum.
+  shell("xdotool windowsize " + main_id + " 800 600");
+  std::this_thread::sleep_for(700ms);
+  auto after = visible_windows(launcher.pid());
+  ASSERT_EQ(after.size(), 1u);
+  EXPECT_GE(after[0].width, 1300);
+  EXPECT_GE(after[0].height, 870);
+
+  // The game directory with its two folders, the settings file and the logs.
+  const json config = json::parse(read_text(home.app_data() / "config.dat"), nullptr, false);
+  ASSERT_TRUE(config.contains("gamePath")) << config;
+  const std::string root = config["gamePath"]["path"].get<std::string>();
+  EXPECT_TRUE(fs::is_directory(root)) << root;
+  EXPECT_TRUE(fs::is_directory(root + "game"));
+  EXPECT_TRUE(fs::is_directory(root + "tool"));
+  expect_log_lines(home.app_data() / "logs" / "TevrinLudora.log");
+  EXPECT_TRUE(fs::exists(home.app_data() / "logs" / "webview.log"));
+  EXPECT_TRUE(launcher.running());
+}
+
+TEST(Launcher, SecondLaunchEndsWithZero) {
+  for (const auto& env : {std::vector<std::string>{}, no_bus}) {
+    Home home;
+    Process first(LAUNCHER, home, env, "first");
+    ASSERT_TRUE(wait_until([&] { return only_window_is(first.pid(), 1300, 870); }, 30s)) << first.err();
+    Process second(LAUNCHER, home, env, "second");
+    EXPECT_EQ(second.wait(20s), std::optional<int>(0)) << second.err();
+    EXPECT_TRUE(first.running());
+    // One instance's windows on the screen: the first's main window.
+    EXPECT_TRUE(wait_until([&] { return visible_windows(std::nullopt).size() == 1; }, 5s));
+    EXPECT_TRUE(only_window_is(first.pid(), 1300, 870)) << describe(visible_windows(std::nullopt));
+  }
+}
+
+TEST(Shell, SecondLaunchShowsTheMainWindow) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> first, second;
+  };
+  const std::vector<Case> cases = {
+      {"both on the session bus", {}, {}},
+      {"no bus for either", no_bus, no_bus},
+      {"the first on the bus, the second without", {}, no_bus},
+      {"the second on the bus, the first without", no_bus, {}},
+  };
+  bool shot = false;
+  for (const auto& c : cases) {
+    Home home;
+    Agent agent;
+    auto env = agent_env(agent, "main");  // the agent page never reports: no hand-over
+    env.insert(env.end(), c.first.begin(), c.first.end());
+    Process running(TEST_SHELL, home, env, "running");
+    ASSERT_TRUE(wait_until([&] { return only_window_is(running.pid(), 900, 500); }, 30s)) << c.what << running.err();
+    EXPECT_EQ(agent.value("main", "document.visibilityState"), "hidden") << c.what;
+    if (!shot) {
+      std::this_thread::sleep_for(1500ms);
+      screenshot("splash-window");
+      shot = true;
+    }
+    env = agent_env(agent, "main");
+    env.insert(env.end(), c.second.begin(), c.second.end());
+    Process second(TEST_SHELL, home, env, "second");
+    EXPECT_EQ(second.wait(20s), std::optional<int>(0)) << c.what << second.err();
+    // The running instance shows its main window; the splash stays until the hand-over.
+    EXPECT_TRUE(wait_until([&] { return visible_windows(running.pid()).size() == 2; }, 10s)) << c.what;
+    EXPECT_TRUE(running.running()) << c.what;
+  }
+}
+
+TEST(Shell, WindowCommandsFromThePage) {
+  Home home;
+  Agent agent;
+  Process shell_process(TEST_SHELL, home, agent_env(agent, "main"), "shell");
+  EXPECT_EQ(agent.value("main", "call('set_complete', {task: 'frontend'})"), json());
+  ASSERT_TRUE(wait_until([&] { return only_window_is(shell_process.pid(), 1300, 870); }, 30s)) << shell_process.err();
+  const std::string id = visible_windows(shell_process.pid())[0].id;
+
+  EXPECT_EQ(agent.value("main", "call('window_minimize')"), json());
+  EXPECT_TRUE(wait_until([&] { return window_state(id).find("_NET_WM_STATE_HIDDEN") != std::string::npos; }, 5s))
+      << window_state(id);
+  shell("xdotool windowactivate " + id + " 2>/dev/null");
+  ASSERT_TRUE(wait_until([&] { return window_state(id).find("_NET_WM_STATE_HIDDEN") == std::string::npos; }, 5s));
+
+  EXPECT_EQ(agent.value("main", "call('window_maximize')"), json());
+  EXPECT_TRUE(wait_until([&] { return window_state(id).find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos; }, 5s))
+      << window_state(id);
+  EXPECT_EQ(agent.value("main", "call('window_maximize')"), json());
+  EXPECT_TRUE(wait_until([&] { return window_state(id).find("_NET_WM_STATE_MAXIMIZED") == std::string::npos; }, 5s))
+      << window_state(id);
+  EXPECT_TRUE(wait_until([&] { return only_window_is(shell_process.pid(), 1300, 870); }, 5s));
+
+  agent.run("main", "call('window_close'); 'sent'", 5s);
+  EXPECT_EQ(shell_process.wait(10s), std::optional<int>(0)) << shell_process.err();
+}
+
+TEST(Shell, BridgeFromTheRealWebView) {
+  Home home;
+  Agent agent;
+  Process shell_process(TEST_SHELL, home, agent_env(agent, "main"), "shell");
+
+  // Answers: a text, null.
+  const json recent = agent.value("main", "call('get_recent_game')");
+  ASSERT_TRUE(recent.is_string()) << recent;
+  EXPECT_EQ(json::parse(recent.get<std::string>())["status"], 200);
+  EXPECT_EQ(agent.value("main", "call('set_complete', {task: 'backend'})"), json());
+
+  // Each rejection arrives as the promise's rejection, with the text itself.
+  const std::vector<std::pair<std::string, std::string>> rejections = {
+      {"call('get_recent_games')", "Command get_recent_games not found"},
+      {"call('Set_complete', {task: 'frontend'})", "Command Set_complete not found"},
+      {"call('set_complete', {})", "command set_complete missing required key task"},
+      {"call('set_complete', {task: 'Frontend'})", "invalid task completed!"},
+      {"call('set_complete', new Uint8Array([1, 2]))",
+       "command set_complete expected a value for key task but the IPC call used a bytes payload"},
+      {"call('plugin:window|close', {})", "plugin:window|close not allowed on window main"},
+  };
+  for (const auto& [script, text] : rejections) {
+    EXPECT_EQ(agent.run("main", "outcome(" + script + ")")["value"], (json{{"ok", false}, {"error", text}})) << script;
+  }
+  const json mistyped =
+      agent.value("main", "outcome(call('download', {url: 5, file: 'a.zip', model: '1', onEvent: {__ludoraChannel: 9}}))");
+  EXPECT_EQ(mistyped["ok"], false);
+  EXPECT_THAT(mistyped["error"].get<std::string>(), HasSubstr("invalid args `url` for command `download`: "));
+
+  // Channel messages arrive in order while the command runs.
+  const json download = agent.value("main", R"((async () => {
+      __LUDORA__.channels[41] = true;
+      const answer = await call("download", {url: AGENT + "/file.bin", file: "f.zip", model: "1", onEvent: {__ludoraChannel: 41}});
+      const done = () => (received[41] || []).some(([, m]) => m.event === "downloadFinished" || m.event === "error");
+      for (let i = 0; i < 200 && !done(); i++) await sleep(50);
+      return {answer, messages: received[41] || []};
+    })())");
+  EXPECT_EQ(download["answer"], json());
+  const json& messages = download["messages"];
+  ASSERT_GE(messages.size(), 3u) << download;
+  for (std::size_t i = 0; i < messages.size(); ++i) EXPECT_EQ(messages[i][0], i) << download;
+  EXPECT_EQ(messages.front()[1]["event"], "downloadStarted");
+  EXPECT_EQ(messages.back()[1]["event"], "downloadFinished");
+
+  // The settings store and the protection, granted to "main".
+  const json game_path = agent.value("main", R"((async () => {
+      const rid = await call("plugin:store|load", {path: "config.dat"});
+      return await call("plugin:store|get", {rid, key: "gamePath"});
+    })())");
+  EXPECT_TRUE(game_path.contains("path")) << game_path;
+  EXPECT_EQ(agent.value("main", "call('plugin:protect|protect', {text: 'tok'}).then((p) => call('plugin:protect|unprotect', {text: p}))"),
+            "tok");
+
+  // Log records reach the page as "log://log".
+  const json logs = agent.value("main", R"((async () => { for (let i = 0; i < 100 && !logs.length; i++) await sleep(50); return logs; })())");
+  ASSERT_FALSE(logs.empty());
+  EXPECT_EQ(logs[0]["level"], 3);
+  EXPECT_TRUE(std::regex_match(logs[0]["message"].get<std::string>(), log_line)) << logs[0];
+  expect_log_lines(home.app_data() / "logs" / "webview.log");
+
+  // Link handling: which clicks the shell takes over (the page's own later listener stops
+  // every navigation, so the page stays).
+  const json links = agent.value("main", R"((async () => {
+      const opened = [];
+      const handler = window.webkit.messageHandlers.ludora;
+      const forward = handler.postMessage.bind(handler);
+      try { handler.postMessage = (m) => m.cmd === "plugin:opener|open_url" ? (opened.push(m.args.url), Promise.resolve({ok: true, value: null})) : forward(m); } catch (e) {}
+      window.addEventListener("click", (e) => e.preventDefault());
+      const cases = [
+        ["https://example.invalid/a", "_blank", {}, true],
+        ["https://example.invalid/b", "", {}, false],
+        ["https://example.invalid/c", "", {ctrlKey: true}, true],
+        ["https://example.invalid/d", "", {shiftKey: true}, true],
+        ["https://example.invalid/e", "_blank", {altKey: true}, false],
+        ["https://example.invalid/f", "_blank", {metaKey: true}, false],
+        ["https://example.invalid/g", "_blank", {button: 1}, false],
+        ["/user/member", "_blank", {}, false],
+        ["ftp://example.invalid/h", "_blank", {}, false],
+        ["mailto:kefu@example.invalid", "_blank", {}, true],
+        ["tel:10086", "_blank", {}, true],
+        ["https://example.invalid/i", "_blank", {handled: true}, false],
+        [null, "_blank", {}, false],
+      ];
+      const outcomes = [];
+      for (const [href, target, options, expected] of cases) {
+        const a = document.createElement("a");
+        if (href) a.href = href;
+        a.target = target;
+        const inner = document.createElement("span");
+        a.appendChild(inner);
+        document.body.appendChild(a);
+        if (options.handled) a.addEventListener("click", (e) => e.preventDefault());
+        const event = new MouseEvent("click", Object.assign({bubbles: true, cancelable: true, button: 0}, options));
+        const before = opened.length;
+        inner.dispatchEvent(event);
+        outcomes.push({href, expected, taken: opened.length > before, url: opened[before] || null});
+        a.remove();
+      }
+      return outcomes;
+    })())");
+  for (const auto& link : links) {
+    EXPECT_EQ(link["taken"], link["expected"]) << link;
+    if (link["expected"] == true) EXPECT_EQ(link["url"], link["href"]) << link;
+  }
+
+  // A page of another origin in the same window is refused everything and gets no bridge object.
+  agent.run("main", "setTimeout(() => { location.href = AGENT + '/foreign'; }, 50); 'navigating'");
+  const json foreign = agent.next_result("foreign");
+  ASSERT_TRUE(foreign.contains("replies")) << foreign;
+  EXPECT_EQ(foreign["bridge"], "undefined");
+  for (const auto& reply : foreign["replies"]) {
+    EXPECT_EQ(reply["ok"], false) << reply;
+    EXPECT_THAT(reply["error"].get<std::string>(), HasSubstr("not allowed from origin " + agent.url()));
+  }
+}
+
+TEST(Shell, SplashPageIsRefusedPlugins) {
+  Home home;
+  Agent agent;
+  Process shell_process(TEST_SHELL, home, agent_env(agent, "main,splash"), "shell");
+  EXPECT_EQ(agent.run("splash", "outcome(call('plugin:store|load', {path: 'config.dat'}))")["value"],
+            (json{{"ok", false}, {"error", "plugin:store|load not allowed on window splashscreen"}}));
+  EXPECT_TRUE(agent.value("splash", "call('get_recent_game')").is_string());
+  EXPECT_TRUE(agent.value("main", "call('plugin:store|load', {path: 'config.dat'})").is_number());
+}
+
+}  // namespace
