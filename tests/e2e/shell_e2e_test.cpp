@@ -517,3 +517,54 @@ TEST(Shell, SplashPageIsRefusedPlugins) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tray's menu as the indicator publishes it on the session bus (no tray host draws it under
+// Xvfb): its items in order, and a click on one of them.
+const std::string menu_call =
+    "gdbus call --session --dest app.tevrin-Ludora --object-path /org/ayatana/NotificationItem/tevrin_Ludora/Menu "
+    "--method com.canonical.dbusmenu.";
+
+std::vector<std::pair<int, std::string>> tray_items() {
+  std::vector<std::pair<int, std::string>> items;
+  const std::string layout = shell(menu_call + "GetLayout -- 0 -1 '[]' 2>/dev/null");
+  const std::regex item(R"(\((\d+), \{'label': <'([^']*)'>\})");
+  for (std::sregex_iterator it(layout.begin(), layout.end(), item), end; it != end; ++it) {
+    items.emplace_back(std::stoi((*it)[1]), (*it)[2]);
+  }
+  return items;
+}
+
+void click_tray_item(int id) { shell(menu_call + "Event -- " + std::to_string(id) + " clicked '<0>' 0 2>/dev/null"); }
+
+TEST(Launcher, TrayMenuHoldsItsItemsAndQuitEndsTheProgram) {
+  Home home;
+  Process launcher(LAUNCHER, home, {}, "launcher");
+  std::vector<std::pair<int, std::string>> items;
+  ASSERT_TRUE(wait_until([&] { return (items = tray_items()).size() == 3; }, 30s)) << launcher.err();
+  EXPECT_EQ(items[0].second, "关于");
+  EXPECT_EQ(items[1].second, "显示Ludora");
+  EXPECT_EQ(items[2].second, "退出Ludora");
+
+  click_tray_item(items[0].first);
+  EXPECT_TRUE(wait_until([&] { return launcher.out().find("关于 menu item was clicked\n") != std::string::npos; }, 5s))
+      << launcher.out();
+  EXPECT_TRUE(launcher.running());
+
+  // "显示Ludora" brings the main window up.
+  click_tray_item(items[1].first);
+  EXPECT_TRUE(wait_until(
+      [&] {
+        for (const auto& w : visible_windows(launcher.pid())) {
+          if (w.width == 1300 && w.height == 870) return true;
+        }
+        return false;
+      },
+      10s));
+
+  click_tray_item(items[2].first);
+  EXPECT_EQ(launcher.wait(10s), std::optional<int>(0)) << launcher.err();
+}
+
+}  // namespace
