@@ -108,6 +108,62 @@ struct PartFile {
   std::filesystem::path path;
 };
 
+// One chunk on its way to the file, and the outcome of its write once known.
+class WriteSlot {
+ public:
+  explicit WriteSlot(std::string bytes) : data(std::make_shared<std::string>(std::move(bytes))) {}
+
+  void complete(std::optional<std::string> error) {
+    std::function<void()> resume;
+    {
+      std::lock_guard lock(mutex_);
+      error_ = std::move(error);
+      done_ = true;
+      resume = std::move(waiter_);
+    }
+    if (resume) resume();
+  }
+
+  // The write's error text, or none; resumes on the caller's executor.
+  Task<std::optional<std::string>> wait() {
+    co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
+        [this](auto handler) {
+          auto executor = asio::get_associated_executor(handler);
+          auto held = std::make_shared<decltype(handler)>(std::move(handler));
+          auto resume = [held, executor]() { asio::post(executor, [held]() mutable { std::move (*held)(); }); };
+          std::unique_lock lock(mutex_);
+          if (done_) {
+            lock.unlock();
+            resume();
+          } else {
+            waiter_ = std::move(resume);
+          }
+        },
+        asio::use_awaitable);
+    std::lock_guard lock(mutex_);
+    co_return error_;
+  }
+
+  const std::shared_ptr<std::string> data;
+
+ private:
+  std::mutex mutex_;
+  bool done_ = false;
+  std::optional<std::string> error_;
+  std::function<void()> waiter_;
+};
+
+// Runs beside the download loop; owns what the write needs, so a dropped download leaves it safe.
+Task<void> write_chunk(Runtime& runtime, std::shared_ptr<PartFile> part, std::shared_ptr<WriteSlot> slot) {
+  PartFile* file = part.get();
+  const std::string* bytes = slot->data.get();
+  auto failed = co_await runtime.blocking([file, bytes]() -> std::optional<std::string> {
+    if (std::fwrite(bytes->data(), 1, bytes->size(), file->file.get()) != bytes->size()) return os_error_text(errno);
+    return std::nullopt;
+  });
+  slot->complete(std::move(failed));
+}
+
 void send_error(Channel& channel, std::string_view message) { (void)channel.send(download_error_event(message)); }
 
 }  // namespace
@@ -236,12 +292,12 @@ Task<void> run_download(Runtime& runtime, DownloadRequest request) {
 
   // The body goes to a name of its own beside the save path and takes the save path only when
   // complete, so a broken download never looks finished.
-  // The blocking pool gets callables that hold only pointers into this frame: with GCC 12 a
-  // callable's captures are destroyed twice by Runtime::blocking.
-  PartFile part;
-  part.path = target;
-  part.path += ".part";
-  PartFile* file = &part;
+  auto part = std::make_shared<PartFile>();
+  part->path = target;
+  part->path += ".part";
+  // The blocking pool gets callables that hold only pointers: with GCC 12 a callable's captures
+  // are destroyed twice by Runtime::blocking. The objects they point to outlive the call.
+  PartFile* file = part.get();
   auto created = co_await runtime.blocking([file]() -> std::optional<std::string> {
     file->file.reset(std::fopen(file->path.c_str(), "wb"));
     if (!file->file) return os_error_text(errno);
@@ -259,36 +315,39 @@ Task<void> run_download(Runtime& runtime, DownloadRequest request) {
     });
   };
 
+  // The next chunk is received while the previous one is written; the next write starts only
+  // when the previous one has completed, so the file is written in body order and memory holds
+  // one chunk arriving and one being written.
   std::uint64_t written = 0;
-  std::string data;
+  std::shared_ptr<WriteSlot> writing;
   for (;;) {
     auto chunk = co_await body->next();
+    if (writing) {
+      auto write_failed = co_await writing->wait();
+      const std::size_t length = writing->data->size();
+      writing.reset();
+      if (write_failed) {
+        send_error(channel, "写入文件失败: " + *write_failed);
+        co_await discard();
+        co_return;
+      }
+      written += length;
+      if (auto failed = channel.send(download_progress_event(length, written, total_mb))) {
+        send_error(channel, *failed);
+        co_await discard();
+        co_return;
+      }
+    }
     if (!chunk) {
       send_error(channel, chunk.error());
       co_await discard();
       co_return;
     }
     if (!chunk.value()) break;
-    data = std::move(*chunk.value());
-    const std::string* bytes = &data;
-    auto write_failed = co_await runtime.blocking([file, bytes]() -> std::optional<std::string> {
-      if (std::fwrite(bytes->data(), 1, bytes->size(), file->file.get()) != bytes->size()) return os_error_text(errno);
-      return std::nullopt;
-    });
-    if (write_failed) {
-      send_error(channel, "写入文件失败: " + *write_failed);
-      co_await discard();
-      co_return;
-    }
-    written += data.size();
-    if (auto failed = channel.send(download_progress_event(data.size(), written, total_mb))) {
-      send_error(channel, *failed);
-      co_await discard();
-      co_return;
-    }
+    writing = std::make_shared<WriteSlot>(std::move(*chunk.value()));
+    asio::co_spawn(co_await asio::this_coro::executor, write_chunk(runtime, part, writing), asio::detached);
   }
   body.reset();
-  std::string().swap(data);
 
   const std::filesystem::path* final_path = &target;
   auto completed = co_await runtime.blocking([file, final_path]() -> std::optional<std::string> {
