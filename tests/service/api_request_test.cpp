@@ -167,7 +167,7 @@ TEST(ApiRequestConcurrency, HundredsOfWaitingRequestsHoldNoWorker) {
 
   constexpr int kSlow = 200;
   SlowRequests slow;
-  Endpoint patient{silent.url(""), 10s, 4s};
+  Endpoint patient{silent.url(""), 10s, 6s};
   for (int i = 0; i < kSlow; ++i) testing::test_runtime().spawn(slow_request(patient, slow));
   // All of them are under way (the silent peer has read every request) before the live one starts.
   for (int i = 0; i < 2000 && arrived < kSlow; ++i) std::this_thread::sleep_for(5ms);
