@@ -83,10 +83,26 @@ class Nginx {
   pid_t pid_ = -1;
 };
 
-double peak_mib(int who) {
+double peak_mib(const rusage& usage) { return static_cast<double>(usage.ru_maxrss) / 1024.0; }  // kB on Linux
+
+double own_peak_mib() {
   rusage usage{};
-  getrusage(who, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+  getrusage(RUSAGE_SELF, &usage);
+  return peak_mib(usage);
+}
+
+// Runs curl -o and gives its exit status and its own peak memory.
+int run_curl(const std::string& url, const fs::path& out, double& peak) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    execlp("curl", "curl", "-s", "-o", out.c_str(), url.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  peak = std::max(peak, peak_mib(usage));
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void BM_DownloadVersusCurl(benchmark::State& state) {
@@ -102,14 +118,15 @@ void BM_DownloadVersusCurl(benchmark::State& state) {
     const std::string url = nginx.url("/big.exe");
     Runtime runtime;
     double curl_seconds = 0;
+    double curl_peak = 0;
+    const double peak_before = own_peak_mib();
     double ours_seconds = 0;
     std::size_t events = 0;
 
     for (auto _ : state) {
       const fs::path curl_out = dir / "curl.out";
-      const std::string command = "curl -s -o '" + curl_out.string() + "' '" + url + "'";
       auto start = std::chrono::steady_clock::now();
-      int status = std::system(command.c_str());
+      int status = run_curl(url, curl_out, curl_peak);
       auto curl_end = std::chrono::steady_clock::now();
       if (status != 0 || fs::file_size(curl_out) != file_size) {
         state.SkipWithError("curl failed");
@@ -144,8 +161,9 @@ void BM_DownloadVersusCurl(benchmark::State& state) {
       state.counters["ratio_to_curl"] = curl_seconds / ours_seconds;  // 1.0: as fast as curl
       state.counters["events_per_run"] = static_cast<double>(events) / runs;
     }
-    state.counters["peak_rss_MiB"] = peak_mib(RUSAGE_SELF);
-    state.counters["curl_peak_rss_MiB"] = peak_mib(RUSAGE_CHILDREN);
+    state.counters["peak_rss_MiB"] = own_peak_mib();
+    state.counters["peak_rss_before_MiB"] = peak_before;
+    state.counters["curl_peak_rss_MiB"] = curl_peak;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file_size));
   }
   fs::remove_all(dir);
