@@ -1,0 +1,179 @@
+// The page bridge in a real web view: invoke round trips and channel messages into the page,
+// each beside a bare window of the same desktop layer whose handler answers at once and whose
+// messages are evaluated as they are, with no bridge in between. Needs a display:
+//   xvfb-run -a dbus-run-session <build>/bench/bench_shell
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/desktop.h"
+#include "shell/bridge.h"
+#include "shell/command_dispatcher.h"
+#include "shell/settings_store.h"
+
+namespace ludora {
+namespace {
+
+constexpr const char* bench_page = R"HTML(<!doctype html><html><head><meta charset="utf-8"></head><body>
+<script>
+const handler = window.webkit.messageHandlers.ludora;
+window.roundTrips = async (n) => {
+  const start = performance.now();
+  for (let i = 0; i < n; i++) await handler.postMessage({ cmd: "bench_noop", args: {} });
+  handler.postMessage({ cmd: "bench_done", args: { ms: performance.now() - start } });
+};
+window.expectMessages = (n) => {
+  let count = 0;
+  __LUDORA__.channels[1] = true;
+  __LUDORA__.deliver = (id, index, text) => {
+    JSON.parse(text);
+    if (++count === n) handler.postMessage({ cmd: "bench_done", args: {} });
+    return true;
+  };
+};
+handler.postMessage({ cmd: "bench_ready", args: {} });
+</script></body></html>)HTML";
+
+// One desktop with the two windows, its event loop on a thread of its own.
+class Harness {
+ public:
+  static Harness& get() {
+    static Harness* harness = new Harness();  // left running until the process ends
+    return *harness;
+  }
+
+  // Milliseconds the page took for n sequential round trips.
+  double round_trips(const std::string& label, int n) {
+    reset();
+    desktop_->evaluate(label, "roundTrips(" + std::to_string(n) + ")", nullptr);
+    return wait_done().value("ms", 0.0);
+  }
+
+  // Seconds from the first send to the page having parsed the last of n messages.
+  double channel_messages(const std::string& label, int n) {
+    desktop_->evaluate(label, "expectMessages(" + std::to_string(n) + ")", nullptr);
+    reset();
+    const std::string message = R"({"event":"downloadProgress","data":{"downloadedMb":12.34,"totalMb":100.0}})";
+    const auto start = std::chrono::steady_clock::now();
+    if (label == "shell") {
+      PageChannel channel([this](std::string l, std::string s, platform::EvalDone d) {
+        desktop_->evaluate(std::move(l), std::move(s), std::move(d));
+      }, label, 1);
+      for (int i = 0; i < n; ++i) channel.send(message);
+    } else {
+      const std::string text = script_string(message);
+      for (int i = 0; i < n; ++i) {
+        desktop_->evaluate(label, "__LUDORA__.deliver(1," + std::to_string(i) + "," + text + ")", nullptr);
+      }
+    }
+    wait_done();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
+ private:
+  Harness() : app_{runtime_, stores_, folder_, folder_, nullptr, [](int) {}} {
+    platform::DesktopConfig config;
+    config.identifier = "ludora-bench-" + std::to_string(getpid());
+    config.scheme = std::string(page_scheme);
+    config.web_data_dir = folder_ / "web";
+    config.runtime_dir = folder_;
+    for (const char* label : {"bare", "shell"}) {
+      platform::WindowSpec window;
+      window.label = label;
+      window.url = std::string(own_origin) + "/";
+      window.title = label;
+      window.width = 400;
+      window.height = 300;
+      config.windows.push_back(window);
+    }
+    config.assets = [](std::string_view) { return platform::Asset{"text/html", bench_page}; };
+    config.own_origin_script = page_bootstrap_script();
+    config.on_message = [this](platform::PageMessage message, platform::Reply reply) {
+      const auto body = nlohmann::json::parse(message.body, nullptr, false);
+      const std::string cmd = body.value("cmd", "");
+      if (cmd == "bench_ready" || cmd == "bench_done") {
+        reply(reply_value(nullptr));
+        std::lock_guard lock(mutex_);
+        if (cmd == "bench_ready") ++ready_;
+        else done_ = body.value("args", nlohmann::json::object());
+        changed_.notify_all();
+      } else if (message.label == "bare") {
+        reply(R"({"ok":true,"value":null})");
+      } else {
+        bridge_->handle(message, std::move(reply));
+      }
+    };
+    desktop_ = platform::make_desktop(std::move(config));
+    app_.windows = &desktop_->windows();
+    BridgeServices services;
+    services.evaluate = [this](std::string l, std::string s, platform::EvalDone d) {
+      desktop_->evaluate(std::move(l), std::move(s), std::move(d));
+    };
+    services.dispatch = [](App& app, Invocation call) { return command_dispatcher(app, std::move(call)); };
+    bridge_ = std::make_unique<Bridge>(app_, Capability{"main", {}}, std::move(services));
+    std::thread([this] { (void)desktop_->run(0, nullptr); }).detach();
+    std::unique_lock lock(mutex_);
+    if (!changed_.wait_for(lock, std::chrono::seconds(60), [&] { return ready_ == 2; })) {
+      std::fputs("the bench pages did not load\n", stderr);
+      std::_Exit(1);
+    }
+    // Results are printed before main returns; skip the teardown of a running event loop.
+    std::atexit([] {
+      std::fflush(stdout);
+      std::_Exit(0);
+    });
+  }
+  void reset() {
+    std::lock_guard lock(mutex_);
+    done_.reset();
+  }
+  nlohmann::json wait_done() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return done_.has_value(); });
+    return *done_;
+  }
+
+  std::filesystem::path folder_ = std::filesystem::temp_directory_path() / ("ludora-bench-" + std::to_string(getpid()));
+  Runtime runtime_{2, 1};
+  SettingsStores stores_{folder_};
+  App app_;
+  std::unique_ptr<platform::Desktop> desktop_;
+  std::unique_ptr<Bridge> bridge_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int ready_ = 0;
+  std::optional<nlohmann::json> done_;
+};
+
+constexpr int round_trips_per_iteration = 500;
+constexpr int messages_per_iteration = 5000;
+
+void BM_InvokeRoundTrip(benchmark::State& state, const char* label) {
+  Harness& harness = Harness::get();
+  for (auto _ : state) state.SetIterationTime(harness.round_trips(label, round_trips_per_iteration) / 1000.0);
+  state.SetItemsProcessed(state.iterations() * round_trips_per_iteration);
+}
+BENCHMARK_CAPTURE(BM_InvokeRoundTrip, bare, "bare")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_InvokeRoundTrip, shell, "shell")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_ChannelMessagesIntoThePage(benchmark::State& state, const char* label) {
+  Harness& harness = Harness::get();
+  for (auto _ : state) state.SetIterationTime(harness.channel_messages(label, messages_per_iteration));
+  state.SetItemsProcessed(state.iterations() * messages_per_iteration);
+}
+BENCHMARK_CAPTURE(BM_ChannelMessagesIntoThePage, bare, "bare")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChannelMessagesIntoThePage, shell, "shell")->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace ludora
