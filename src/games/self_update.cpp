@@ -27,8 +27,6 @@ namespace {
 
 constexpr std::string_view helpers = "app_lib::helpers";
 constexpr std::string_view task_target = "app_lib";
-constexpr auto manifest_limit = std::chrono::seconds(15);
-constexpr auto release_stall_limit = std::chrono::seconds(60);
 
 struct Version {
   std::vector<std::uint64_t> numbers;
@@ -139,10 +137,10 @@ struct FileClose {
 };
 
 // Streams the release to part with blocking writes inside the task, flushed to the disk.
-Task<Result<void>> fetch_release(const std::string& url, const std::filesystem::path& part) {
+Task<Result<void>> fetch_release(std::string url, std::filesystem::path part, std::chrono::milliseconds stall_limit) {
   http::Request get;
-  get.url = url;
-  get.stall_timeout = release_stall_limit;
+  get.url = std::move(url);
+  get.stall_timeout = stall_limit;
   auto opened = co_await http::open(std::move(get));
   if (!opened) co_return Error{opened.error()};
   std::unique_ptr<http::Stream> body = std::move(opened).value();
@@ -189,7 +187,7 @@ Task<Result<UpdateOutcome>> check_update(UpdateSettings settings) {
   log::info(helpers, "开始版本检查...");
   http::Request get;
   get.url = settings.manifest_url;
-  get.total_timeout = manifest_limit;
+  get.total_timeout = settings.manifest_limit;
   auto fetched = co_await http::fetch(std::move(get));
   if (!fetched) co_return Error{fetched.error()};
 
@@ -243,7 +241,7 @@ Task<Result<UpdateOutcome>> check_update(UpdateSettings settings) {
     log::info(helpers, "开始下载新版本: " + version + "...");
     std::filesystem::path part = target;
     part += ".part";
-    auto fetched_release = co_await fetch_release(url, part);
+    auto fetched_release = co_await fetch_release(url, part, settings.release_stall_limit);
     if (!fetched_release) {
       remove_quietly(part);
       co_return Error{fetched_release.error()};

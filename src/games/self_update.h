@@ -1,6 +1,7 @@
 #pragma once
 // The start-up task: the update check, the self-update, the desktop shortcut and the
 // "backend" report.
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -26,6 +27,10 @@ struct UpdateSettings {
   std::function<Result<std::filesystem::path>()> executable;  // the running executable
   std::function<Result<void>()> create_shortcut;               // the desktop shortcut
   std::function<void(int)> exit;                               // ends the process
+  // The splash window never waits without end: the manifest exchange as a whole, and the
+  // release body between two bytes.
+  std::chrono::milliseconds manifest_limit{std::chrono::seconds(15)};
+  std::chrono::milliseconds release_stall_limit{std::chrono::seconds(60)};
 };
 
 // The settings of this build for the running executable.

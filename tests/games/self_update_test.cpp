@@ -175,6 +175,44 @@ TEST_F(SelfUpdateTest, BrokenManifestsFail) {
   EXPECT_EQ(outcome.error(), "error sending request for url (" + gone + ")");
 }
 
+// A server that never finishes answering must not hold the start-up for ever.
+TEST_F(SelfUpdateTest, SlowManifestAndStalledReleaseAreBounded) {
+  HttpServer slow;
+  std::atomic<bool> release_server{false};
+  slow.server.Get("/latest.json", [&](const httplib::Request&, httplib::Response& response) {
+    while (!release_server) std::this_thread::sleep_for(10ms);
+    response.set_content("{}", "application/json");
+  });
+  slow.server.Get("/release", [&](const httplib::Request&, httplib::Response& response) {
+    response.set_content_provider(1000, "application/octet-stream",
+                                  [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                    if (offset == 0) {
+                                      sink.write("#!/bin/sh\n", 10);
+                                      return true;
+                                    }
+                                    while (!release_server) std::this_thread::sleep_for(10ms);
+                                    return false;
+                                  });
+  });
+  slow.start();
+
+  UpdateSettings s = settings(slow.url("/latest.json"));
+  s.manifest_limit = 300ms;
+  auto outcome = run(check_update(std::move(s)));
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error(), "error sending request for url (" + slow.url("/latest.json") + ")");
+
+  manifest = R"({"ludora":{"TevrinLudora":{"version":"2.3.0","url":")" + slow.url("/release") + R"("}}})";
+  s = settings();
+  s.release_stall_limit = 300ms;
+  outcome = run(check_update(std::move(s)));
+  release_server = true;
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_FALSE(outcome.error().empty());
+  EXPECT_EQ(files_in_program_dir(), std::vector<std::string>{});
+  EXPECT_EQ(exit_code, -1);
+}
+
 TEST_F(SelfUpdateTest, NewerSignedReleaseIsFetchedStartedAndEndsTheProcess) {
   release = signed_release(publisher);
   announce("2.10.0");
