@@ -150,6 +150,8 @@ struct XWindow {
   std::string id;
   int width = 0;
   int height = 0;
+  int x = 0;
+  int y = 0;
 };
 
 // The top-level windows with the shell's title that are mapped: of that process, or of any.
@@ -165,6 +167,10 @@ std::vector<XWindow> visible_windows(std::optional<pid_t> pid) {
     if (std::regex_search(geometry, m, std::regex(R"(Geometry: (\d+)x(\d+))"))) {
       window.width = std::stoi(m[1]);
       window.height = std::stoi(m[2]);
+    }
+    if (std::regex_search(geometry, m, std::regex(R"(Position: (-?\d+),(-?\d+))"))) {
+      window.x = std::stoi(m[1]);
+      window.y = std::stoi(m[2]);
     }
     found.push_back(window);
   }
@@ -388,6 +394,46 @@ TEST(Shell, WindowCommandsFromThePage) {
 
   agent.run("main", "call('window_close'); 'sent'", 5s);
   EXPECT_EQ(shell_process.wait(10s), std::optional<int>(0)) << shell_process.err();
+}
+
+// A press at (x, y) of the window, a drag by (dx, dy), a release, with the real pointer.
+void drag(const XWindow& window, int x, int y, int dx, int dy) {
+  const int from_x = window.x + x, from_y = window.y + y;
+  shell("xdotool mousemove " + std::to_string(from_x) + " " + std::to_string(from_y) + " sleep 0.3 mousedown 1 sleep 0.3" +
+        " mousemove " + std::to_string(from_x + dx / 2) + " " + std::to_string(from_y + dy / 2) + " sleep 0.2" +
+        " mousemove " + std::to_string(from_x + dx) + " " + std::to_string(from_y + dy) + " sleep 0.3 mouseup 1");
+  std::this_thread::sleep_for(500ms);
+}
+
+TEST(Shell, FramelessMainWindowMovesFromItsDragRegionAndResizesFromItsEdges) {
+  Home home;
+  Agent agent;
+  Process shell_process(TEST_SHELL, home, agent_env(agent, "main"), "shell");
+  EXPECT_EQ(agent.value("main", "call('set_complete', {task: 'frontend'})"), json());
+  ASSERT_TRUE(wait_until([&] { return only_window_is(shell_process.pid(), 1300, 870); }, 30s)) << shell_process.err();
+  std::this_thread::sleep_for(500ms);
+  const XWindow start = visible_windows(shell_process.pid())[0];
+
+  // The page's control inside the drag region does not move the window.
+  drag(start, 20, 20, 150, 100);
+  XWindow after = visible_windows(shell_process.pid())[0];
+  EXPECT_EQ(std::make_pair(after.x, after.y), std::make_pair(start.x, start.y));
+
+  // The drag region does.
+  drag(start, 600, 24, -150, -40);
+  after = visible_windows(shell_process.pid())[0];
+  EXPECT_NE(std::make_pair(after.x, after.y), std::make_pair(start.x, start.y));
+  EXPECT_EQ(std::make_pair(after.width, after.height), std::make_pair(1300, 870));
+
+  // The right edge resizes; the page below the drag region does neither.
+  const XWindow moved = after;
+  drag(moved, 600, 400, 100, 100);
+  after = visible_windows(shell_process.pid())[0];
+  EXPECT_EQ(std::make_tuple(after.x, after.y, after.width), std::make_tuple(moved.x, moved.y, moved.width));
+  drag(moved, moved.width - 2, 400, 120, 0);
+  after = visible_windows(shell_process.pid())[0];
+  EXPECT_GT(after.width, moved.width);
+  EXPECT_EQ(after.height, moved.height);
 }
 
 TEST(Shell, BridgeFromTheRealWebView) {
