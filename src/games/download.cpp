@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -33,7 +32,7 @@ std::string event_text(std::string_view name, const std::string& data) {
   return out;
 }
 
-std::string os_error_text(int code) { return std::strerror(code); }
+std::string os_error_text(int code) { return std::error_code(code, std::generic_category()).message(); }
 
 // Save paths being downloaded right now. A second call for one of them waits until the first
 // has ended and then looks at the file system again, so two calls never write one file.

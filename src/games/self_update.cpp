@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <system_error>
 #include <vector>
@@ -127,6 +126,8 @@ std::string text_member(const nlohmann::json& entry, const char* name) {
   return value.is_string() ? value.get<std::string>() : std::string();
 }
 
+std::string os_error(int code) { return std::error_code(code, std::generic_category()).message(); }
+
 void remove_quietly(const std::filesystem::path& path) {
   std::error_code ignored;
   std::filesystem::remove(path, ignored);
@@ -146,16 +147,16 @@ Task<Result<void>> fetch_release(std::string url, std::filesystem::path part, st
   std::unique_ptr<http::Stream> body = std::move(opened).value();
 
   std::unique_ptr<std::FILE, FileClose> file(std::fopen(part.c_str(), "wb"));
-  if (!file) co_return Error{std::strerror(errno)};
+  if (!file) co_return Error{os_error(errno)};
   for (;;) {
     auto chunk = co_await body->next();
     if (!chunk) co_return Error{chunk.error()};
     if (!chunk.value()) break;
     const std::string& data = *chunk.value();
-    if (std::fwrite(data.data(), 1, data.size(), file.get()) != data.size()) co_return Error{std::strerror(errno)};
+    if (std::fwrite(data.data(), 1, data.size(), file.get()) != data.size()) co_return Error{os_error(errno)};
   }
   if (auto flushed = platform::flush_to_disk(file.get()); !flushed) co_return Error{flushed.error()};
-  if (std::fclose(file.release()) != 0) co_return Error{std::strerror(errno)};
+  if (std::fclose(file.release()) != 0) co_return Error{os_error(errno)};
   co_return Result<void>{};
 }
 
