@@ -331,7 +331,8 @@ TEST(Launcher, SecondLaunchEndsWithZero) {
     EXPECT_TRUE(first.running());
     // One instance's windows on the screen: the first's main window.
     EXPECT_TRUE(wait_until([&] { return visible_windows(std::nullopt).size() == 1; }, 5s));
-    EXPECT_TRUE(only_window_is(first.pid(), 1300, 870)) << describe(visible_windows(std::nullopt));
+    EXPECT_TRUE(wait_until([&] { return only_window_is(first.pid(), 1300, 870); }, 5s))
+        << describe(visible_windows(std::nullopt));
   }
 }
 
@@ -374,9 +375,18 @@ TEST(Shell, WindowCommandsFromThePage) {
   Home home;
   Agent agent;
   Process shell_process(TEST_SHELL, home, agent_env(agent, "main"), "shell");
+  // The start-up task reports "backend" about a second after its failed update check; the splash
+  // stays until the page's report, which then hands over at once.
+  ASSERT_TRUE(wait_until([&] { return read_text(home.app_data() / "logs" / "TevrinLudora.log").find("版本检查") != std::string::npos; }, 30s));
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_TRUE(only_window_is(shell_process.pid(), 900, 500));
   EXPECT_EQ(agent.value("main", "call('set_complete', {task: 'frontend'})"), json());
-  ASSERT_TRUE(wait_until([&] { return only_window_is(shell_process.pid(), 1300, 870); }, 30s)) << shell_process.err();
+  ASSERT_TRUE(wait_until([&] { return only_window_is(shell_process.pid(), 1300, 870); }, 3s)) << shell_process.err();
   const std::string id = visible_windows(shell_process.pid())[0].id;
+  // A report after the hand-over (a reloaded page) changes nothing and answers null.
+  EXPECT_EQ(agent.value("main", "call('set_complete', {task: 'frontend'})"), json());
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(only_window_is(shell_process.pid(), 1300, 870));
 
   EXPECT_EQ(agent.value("main", "call('window_minimize')"), json());
   EXPECT_TRUE(wait_until([&] { return window_state(id).find("_NET_WM_STATE_HIDDEN") != std::string::npos; }, 5s))

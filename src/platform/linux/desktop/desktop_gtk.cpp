@@ -10,8 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <string>
 
@@ -265,9 +263,9 @@ class DesktopGtk final : public Desktop, public WindowSystem {
 
 void GtkWindowHandle::create(WebKitWebContext* context, const std::string& own_origin_script) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  const char* own_pages[] = {"ludora://localhost/*", nullptr};
-  std::string own_scheme_pattern = owner_.config().scheme + "://localhost/*";
-  own_pages[0] = own_scheme_pattern.c_str();
+  // The page scripts go only into the top frame of the app's own pages.
+  const std::string own_pattern = owner_.config().scheme + "://localhost/*";
+  const char* own_pages[] = {own_pattern.c_str(), nullptr};
   std::string script = own_origin_script + chrome_script;
   WebKitUserScript* user_script =
       webkit_user_script_new(script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
