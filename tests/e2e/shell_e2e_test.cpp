@@ -551,6 +551,17 @@ TEST(Shell, BridgeFromTheRealWebView) {
     if (link["expected"] == true) EXPECT_EQ(link["url"], link["href"]) << link;
   }
 
+  // A frame of another origin inside the app's page does not load at all (it would post with
+  // the top document's origin).
+  EXPECT_EQ(agent.value("main", R"((async () => {
+      const frame = document.createElement("iframe");
+      frame.src = AGENT + "/foreign";
+      document.body.appendChild(frame);
+      await sleep(1500);
+      return "added";
+    })())"), "added");
+  EXPECT_EQ(agent.next_result("foreign", 3s), (json{{"timeout", "foreign"}}));
+
   // A page of another origin in the same window is refused everything and gets no bridge object.
   agent.run("main", "setTimeout(() => { location.href = AGENT + '/foreign'; }, 50); 'navigating'");
   const json foreign = agent.next_result("foreign");

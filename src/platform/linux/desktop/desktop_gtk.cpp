@@ -134,7 +134,7 @@ class GtkWindowHandle final : public Window {
     });
   }
 
-  void create(WebKitWebContext* context, const std::string& own_origin_script);
+  void create(WebKitWebContext* context, const std::string& own_origin_script, WebKitUserContentFilter* filter);
   bool alive() const { return window_ != nullptr; }
   const WindowSpec& spec() const { return spec_; }
   WebKitWebView* view() const { return view_; }
@@ -244,6 +244,15 @@ class DesktopGtk final : public Desktop, public WindowSystem {
   static int on_command_line(GApplication* app, GApplicationCommandLine* line, gpointer self);
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
   void start();
+  void create_windows(WebKitUserContentFilter* filter);
+  // A second launch is handled once the windows exist.
+  void second_instance(gtk::Handover handover) {
+    if (windows_.empty()) {
+      early_launches_.push_back(std::move(handover));
+    } else if (config_.on_second_instance) {
+      config_.on_second_instance(std::move(handover.args), std::move(handover.cwd));
+    }
+  }
   Result<void> write_icon_file();
 
   DesktopConfig config_;
@@ -259,10 +268,13 @@ class DesktopGtk final : public Desktop, public WindowSystem {
   std::atomic<int> exit_code_{0};
   bool started_ = false;
   std::optional<std::string> start_error_;
+  std::vector<gtk::Handover> early_launches_;
 };
 
-void GtkWindowHandle::create(WebKitWebContext* context, const std::string& own_origin_script) {
+void GtkWindowHandle::create(WebKitWebContext* context, const std::string& own_origin_script,
+                             WebKitUserContentFilter* filter) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
+  if (filter != nullptr) webkit_user_content_manager_add_filter(content, filter);
   // The page scripts go only into the top frame of the app's own pages.
   const std::string own_pattern = owner_.config().scheme + "://localhost/*";
   const char* own_pages[] = {own_pattern.c_str(), nullptr};
@@ -479,12 +491,45 @@ void DesktopGtk::start() {
   webkit_web_context_register_uri_scheme(context_, config_.scheme.c_str(), &DesktopGtk::on_scheme_request, this,
                                          nullptr);
 
+  // Frames inside the app's pages load only the app's own pages: the bridge tells callers apart
+  // by the top document's origin, so no other origin may run inside one of them.
+  const std::string rules = R"([
+    {"trigger": {"url-filter": ".*", "resource-type": ["document"], "load-context": ["child-frame"]},
+     "action": {"type": "block"}},
+    {"trigger": {"url-filter": "^)" + config_.scheme + R"(://localhost/", "resource-type": ["document"],
+                 "load-context": ["child-frame"]},
+     "action": {"type": "ignore-previous-rules"}}])";
+  WebKitUserContentFilterStore* store =
+      webkit_user_content_filter_store_new((config_.web_data_dir / "filters").c_str());
+  GBytes* source = g_bytes_new(rules.data(), rules.size());
+  webkit_user_content_filter_store_save(
+      store, "frames", source, nullptr,
+      [](GObject* object, GAsyncResult* result, gpointer data) {
+        auto* self = static_cast<DesktopGtk*>(data);
+        GError* error = nullptr;
+        WebKitUserContentFilter* filter =
+            webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(object), result, &error);
+        if (filter == nullptr) {
+          std::fprintf(stderr, "frame filter: %s\n", error != nullptr ? error->message : "not compiled");
+          if (error != nullptr) g_error_free(error);
+        }
+        self->create_windows(filter);
+        if (filter != nullptr) webkit_user_content_filter_unref(filter);
+        g_object_unref(object);
+      },
+      this);
+  g_bytes_unref(source);
+}
+
+void DesktopGtk::create_windows(WebKitUserContentFilter* filter) {
   for (const auto& spec : config_.windows) {
     windows_.push_back(std::make_unique<GtkWindowHandle>(*this, spec));
-    windows_.back()->create(context_, config_.own_origin_script);
+    windows_.back()->create(context_, config_.own_origin_script, filter);
     gtk_application_add_window(app_, windows_.back()->gtk_window());
   }
   if (config_.on_ready) post([this]() { config_.on_ready(); });
+  for (auto& handover : early_launches_) post([this, handover]() { second_instance(handover); });
+  early_launches_.clear();
 }
 
 int DesktopGtk::on_command_line(GApplication*, GApplicationCommandLine* line, gpointer data) {
@@ -500,7 +545,7 @@ int DesktopGtk::on_command_line(GApplication*, GApplicationCommandLine* line, gp
   g_strfreev(argv);
   const gchar* cwd = g_application_command_line_get_cwd(line);
   handover.cwd = cwd != nullptr ? cwd : "";
-  if (self->config_.on_second_instance) self->config_.on_second_instance(handover.args, handover.cwd);
+  self->second_instance(std::move(handover));
   return 0;
 }
 
@@ -539,9 +584,7 @@ Result<int> DesktopGtk::run(int argc, char** argv) {
       return 0;
     }
     if (held) {
-      auto listening = lock_->listen([this](gtk::Handover handover) {
-        if (config_.on_second_instance) config_.on_second_instance(std::move(handover.args), std::move(handover.cwd));
-      });
+      auto listening = lock_->listen([this](gtk::Handover handover) { second_instance(std::move(handover)); });
       if (!listening) std::fprintf(stderr, "instance guard: %s\n", listening.error().c_str());
     } else {
       std::fprintf(stderr, "instance guard: %s\n", held.error().c_str());
