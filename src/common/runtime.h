@@ -50,32 +50,35 @@ class Runtime {
   std::vector<std::thread> workers_;
 };
 
+// Not a coroutine itself: GCC 12 mishandles temporaries inside co_await expressions of a
+// coroutine frame, so the initiation is returned as a plain awaitable.
 template <class Fn>
 Task<std::invoke_result_t<Fn>> Runtime::blocking(Fn fn) {
   using Result = std::invoke_result_t<Fn>;
-  auto resume_on = co_await asio::this_coro::executor;
   if constexpr (std::is_void_v<Result>) {
-    co_await asio::async_initiate<decltype(asio::use_awaitable), void(std::exception_ptr)>(
-        [this, resume_on, fn = std::move(fn)](auto handler) mutable {
-          asio::post(pool_, [resume_on, fn = std::move(fn), handler = std::move(handler)]() mutable {
+    return asio::async_initiate<const asio::use_awaitable_t<>, void(std::exception_ptr)>(
+        [this](auto handler, Fn work) {
+          auto resume_on = asio::get_associated_executor(handler, io_.get_executor());
+          asio::post(pool_, [resume_on, work = std::move(work), handler = std::move(handler)]() mutable {
             std::exception_ptr error;
             try {
-              fn();
+              work();
             } catch (...) {
               error = std::current_exception();
             }
             asio::post(resume_on, [handler = std::move(handler), error]() mutable { std::move(handler)(error); });
           });
         },
-        asio::use_awaitable);
+        asio::use_awaitable, std::move(fn));
   } else {
-    co_return co_await asio::async_initiate<decltype(asio::use_awaitable), void(std::exception_ptr, Result)>(
-        [this, resume_on, fn = std::move(fn)](auto handler) mutable {
-          asio::post(pool_, [resume_on, fn = std::move(fn), handler = std::move(handler)]() mutable {
+    return asio::async_initiate<const asio::use_awaitable_t<>, void(std::exception_ptr, Result)>(
+        [this](auto handler, Fn work) {
+          auto resume_on = asio::get_associated_executor(handler, io_.get_executor());
+          asio::post(pool_, [resume_on, work = std::move(work), handler = std::move(handler)]() mutable {
             std::exception_ptr error;
             std::optional<Result> result;
             try {
-              result.emplace(fn());
+              result.emplace(work());
             } catch (...) {
               error = std::current_exception();
             }
@@ -84,7 +87,7 @@ Task<std::invoke_result_t<Fn>> Runtime::blocking(Fn fn) {
             });
           });
         },
-        asio::use_awaitable);
+        asio::use_awaitable, std::move(fn));
   }
 }
 

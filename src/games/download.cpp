@@ -294,8 +294,8 @@ Task<void> run_download(Runtime& runtime, DownloadRequest request) {
   auto part = std::make_shared<PartFile>();
   part->path = target;
   part->path += ".part";
-  // The blocking pool gets callables that hold only pointers: with GCC 12 a callable's captures
-  // are destroyed twice by Runtime::blocking. The objects they point to outlive the call.
+  // The blocking pool gets callables that hold only pointers, so they are trivially destroyed
+  // inside the co_await expressions (GCC 12 destroys non-trivial temporaries there twice).
   PartFile* file = part.get();
   auto created = co_await runtime.blocking([file]() -> std::optional<std::string> {
     file->file.reset(std::fopen(file->path.c_str(), "wb"));

@@ -67,9 +67,9 @@ Answer get_recent_game(App& app) { return Answer::text(recent_games_answer(get_g
 
 Task<Answer> start_procedure(App& app, Args args) {
   const std::string path = args.text(0);
-  // Only a pointer is captured: with GCC 12 Runtime::blocking destroys a callable's captures twice.
-  const std::string* target = &path;
-  std::string answer = co_await app.runtime.blocking([target] { return start_procedure_answer(*target); });
+  // Named before the co_await: GCC 12 destroys non-trivial temporaries of a co_await expression twice.
+  auto start = [path] { return start_procedure_answer(path); };
+  std::string answer = co_await app.runtime.blocking(std::move(start));
   co_return Answer::text(std::move(answer));
 }
 

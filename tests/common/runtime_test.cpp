@@ -41,3 +41,30 @@ TEST(Runtime, BlockingPassesExceptionsBack) {
 
 }  // namespace
 }  // namespace ludora
+
+namespace ludora {
+namespace {
+
+Task<void> join_owned_captures(Runtime& runtime, std::promise<std::string>& done) {
+  std::string left(64, 'a');
+  std::vector<std::string> right{std::string(64, 'b')};
+  // Named first: GCC 12 destroys temporaries of a co_await expression twice.
+  auto join = [left, right] { return left + right.front(); };
+  auto joined = co_await runtime.blocking(std::move(join));
+  auto touch = [left] { (void)left.size(); };
+  co_await runtime.blocking(std::move(touch));
+  done.set_value(joined);
+}
+
+// Callables that own memory must be moved through the pool exactly once (no double free).
+TEST(Runtime, BlockingCallablesMayOwnTheirCaptures) {
+  Runtime runtime(2, 2);
+  for (int i = 0; i < 50; ++i) {
+    std::promise<std::string> done;
+    runtime.spawn(join_owned_captures(runtime, done));
+    EXPECT_EQ(done.get_future().get(), std::string(64, 'a') + std::string(64, 'b'));
+  }
+}
+
+}  // namespace
+}  // namespace ludora
