@@ -30,6 +30,7 @@ struct WindowSpec {
   bool visible = true;
   bool center = true;
   bool dark = false;
+  bool close_ends_program = false;  // a close asked for by the window manager ends the program (code 0)
   std::optional<std::array<std::uint8_t, 4>> background;  // red, green, blue, alpha
 };
 

@@ -101,6 +101,8 @@ AppContext build_context() {
   main.decorations = false;
   main.visible = false;
   main.center = true;
+  // Closing it from the window manager does what its own close button does.
+  main.close_ends_program = true;
 
   platform::WindowSpec splash;
   splash.label = "splashscreen";

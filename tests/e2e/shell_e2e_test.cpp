@@ -406,6 +406,26 @@ TEST(Shell, WindowCommandsFromThePage) {
   EXPECT_EQ(shell_process.wait(10s), std::optional<int>(0)) << shell_process.err();
 }
 
+TEST(Shell, ClosingTheMainWindowFromTheWindowManagerEndsTheProgram) {
+  Home home;
+  Agent agent;
+  Process shell_process(TEST_SHELL, home, agent_env(agent, "main"), "shell");
+  ASSERT_TRUE(wait_until([&] { return only_window_is(shell_process.pid(), 900, 500); }, 30s));
+  // The splash window ignores it and stays.
+  const std::string splash = visible_windows(shell_process.pid())[0].id;
+  shell("xdotool windowactivate --sync " + splash + " key alt+F4");
+  std::this_thread::sleep_for(700ms);
+  EXPECT_TRUE(only_window_is(shell_process.pid(), 900, 500));
+  // The main window, shown by a second launch before any hand-over, ends the program.
+  Process second(TEST_SHELL, home, agent_env(agent, "main"), "second");
+  EXPECT_EQ(second.wait(20s), std::optional<int>(0));
+  ASSERT_TRUE(wait_until([&] { return visible_windows(shell_process.pid()).size() == 2; }, 10s));
+  for (const auto& window : visible_windows(shell_process.pid())) {
+    if (window.width == 1300) shell("xdotool windowactivate --sync " + window.id + " key alt+F4");
+  }
+  EXPECT_EQ(shell_process.wait(10s), std::optional<int>(0)) << shell_process.err();
+}
+
 // A press at (x, y) of the window, a drag by (dx, dy), a release, with the real pointer.
 void drag(const XWindow& window, int x, int y, int dx, int dy) {
   const int from_x = window.x + x, from_y = window.y + y;

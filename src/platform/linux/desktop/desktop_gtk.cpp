@@ -163,6 +163,7 @@ class GtkWindowHandle final : public Window {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
 
   DesktopGtk& owner_;
   WindowSpec spec_;
@@ -332,6 +333,7 @@ void GtkWindowHandle::create(WebKitWebContext* context, const std::string& own_o
   g_signal_connect(view_, "button-release-event", G_CALLBACK(on_button_release), this);
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
 
   webkit_web_view_load_uri(view_, spec_.url.c_str());
   if (spec_.visible) gtk_widget_show(GTK_WIDGET(window_));
@@ -412,6 +414,14 @@ gboolean GtkWindowHandle::on_decide_policy(WebKitWebView*, WebKitPolicyDecision*
     return TRUE;
   }
   return FALSE;
+}
+
+// A close asked for by the window manager: windows close only when the program closes them; a
+// window marked so ends the program instead.
+gboolean GtkWindowHandle::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<GtkWindowHandle*>(data);
+  if (self->spec_.close_ends_program) self->owner_.exit(0);
+  return TRUE;
 }
 
 void GtkWindowHandle::on_destroy(GtkWidget*, gpointer data) {
