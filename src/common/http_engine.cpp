@@ -76,6 +76,7 @@ struct Transfer {
   FetchDone fetch_done;
   HeadDone head_done;  // stream: fired once
   ChunkDone pending_chunk;
+  std::string buffered;          // body bytes that arrived while no reader waited
   bool consumer_paused = false;  // the write callback paused the transfer for want of a reader
   bool finished = false;
   std::optional<std::string> final_error;
@@ -142,6 +143,8 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
+constexpr std::size_t stream_buffer_limit = 1 << 20;
+
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const size_t length = size * count;
@@ -157,8 +160,14 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   }
   t.deliver_head();
   if (!t.pending_chunk) {
-    t.consumer_paused = true;
-    return CURL_WRITEFUNC_PAUSE;  // libcurl keeps this data and offers it again on resume
+    // libcurl hands over at most 16 KiB a call; gathering what arrives while the reader is busy
+    // makes one chunk of it, up to a bound, and only then holds the transfer back.
+    if (t.buffered.size() >= stream_buffer_limit) {
+      t.consumer_paused = true;
+      return CURL_WRITEFUNC_PAUSE;  // libcurl keeps this data and offers it again on resume
+    }
+    t.buffered.append(data, length);
+    return length;
   }
   auto done = std::move(t.pending_chunk);
   t.pending_chunk = nullptr;
@@ -461,6 +470,13 @@ StreamHandle::~StreamHandle() {
 void StreamHandle::next(ChunkDone done) {
   auto t = transfer_;
   engine().post([t, done = std::move(done)]() mutable {
+    if (!t->buffered.empty()) {
+      std::string chunk = std::move(t->buffered);
+      t->buffered.clear();
+      done(std::optional<std::string>(std::move(chunk)));
+      if (!t->finished) engine().resume(*t);
+      return;
+    }
     if (t->finished) {
       if (t->final_error) {
         done(Error{*t->final_error});
