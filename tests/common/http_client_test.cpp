@@ -1,6 +1,7 @@
 #include "common/http_client.h"
 
 #include "common/loopback_http.h"
+#include "support/run_task.h"
 
 #include <gtest/gtest.h>
 
@@ -28,22 +29,7 @@ using asio::ip::tcp;
 using testing::LoopbackHttp;
 using testing::Received;
 using testing::Reply;
-
-Runtime& runtime() {
-  static Runtime instance(2, 1);
-  return instance;
-}
-
-// co_spawn's future needs a default-constructible value; results have none.
-template <class T>
-Task<std::optional<T>> optional_of(Task<T> task) {
-  co_return co_await std::move(task);
-}
-
-template <class T>
-T run(Task<T> task) {
-  return std::move(*asio::co_spawn(runtime().executor(), optional_of(std::move(task)), asio::use_future).get());
-}
+using testing::run;
 
 // Polls until check holds or a generous deadline passes; for effects in another process or thread.
 bool eventually(const std::function<bool()>& check) {

@@ -33,7 +33,7 @@ class DownloadTest : public ::testing::Test {
                std::chrono::milliseconds stall = std::chrono::seconds(60)) {
     auto channel = std::make_shared<RecordingChannel>();
     DownloadRequest request{root, url, file, model, channel, stall};
-    run(run_download(runtime(), std::move(request)));
+    run(run_download(test_runtime(), std::move(request)));
     return {channel->messages(), download_save_path(root, file, model).value_or("")};
   }
 
@@ -174,7 +174,7 @@ TEST_F(DownloadTest, RefusedArgumentsGiveOneErrorAndNoRequest) {
   };
   for (const auto& c : cases) {
     auto channel = std::make_shared<RecordingChannel>();
-    run(run_download(runtime(), DownloadRequest{root, nginx.url("/a.exe"), c.file, c.model, channel}));
+    run(run_download(test_runtime(), DownloadRequest{root, nginx.url("/a.exe"), c.file, c.model, channel}));
     auto events = channel->messages();
     ASSERT_EQ(events.size(), 1u) << c.file << " " << c.model;
     auto event = nlohmann::json::parse(events[0]);
@@ -300,7 +300,7 @@ TEST_F(DownloadTest, ClosedChannelStopsTheDownload) {
   write_file(nginx.www() / "big.exe", pattern(500000));
   auto channel = std::make_shared<RecordingChannel>();
   channel->fail_after(1);
-  run(run_download(runtime(), DownloadRequest{root, nginx.url("/big.exe"), "big.exe", "1", channel}));
+  run(run_download(test_runtime(), DownloadRequest{root, nginx.url("/big.exe"), "big.exe", "1", channel}));
   auto events = channel->messages();
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(event_name(events[0]), "downloadStarted");
@@ -332,7 +332,7 @@ TEST_F(DownloadTest, FinishedOnlyAfterTheLastByteIsWritten) {
   ASSERT_TRUE(nginx.ready());
   write_file(nginx.www() / "w.exe", pattern(3 << 20));
   auto channel = std::make_shared<CheckingChannel>(3 << 20);
-  run(run_download(runtime(), DownloadRequest{root, nginx.url("/w.exe"), "w.exe", "1", channel}));
+  run(run_download(test_runtime(), DownloadRequest{root, nginx.url("/w.exe"), "w.exe", "1", channel}));
   EXPECT_TRUE(channel->finished_complete) << channel->finished_size;
 }
 
@@ -355,12 +355,12 @@ TEST_F(DownloadTest, SecondCallForTheSamePathWaitsForTheFirst) {
 
   auto first = std::make_shared<RecordingChannel>();
   auto second = std::make_shared<RecordingChannel>();
-  auto one = asio::co_spawn(runtime().executor(),
-                            run_download(runtime(), DownloadRequest{root, server.url("/same.exe"), "same.exe", "1", first}),
+  auto one = asio::co_spawn(test_runtime().executor(),
+                            run_download(test_runtime(), DownloadRequest{root, server.url("/same.exe"), "same.exe", "1", first}),
                             asio::use_future);
   ASSERT_TRUE(eventually([&] { return requests == 1; }));
-  auto two = asio::co_spawn(runtime().executor(),
-                            run_download(runtime(), DownloadRequest{root, server.url("/same.exe"), "same.exe", "1", second}),
+  auto two = asio::co_spawn(test_runtime().executor(),
+                            run_download(test_runtime(), DownloadRequest{root, server.url("/same.exe"), "same.exe", "1", second}),
                             asio::use_future);
   // The second call must not finish while the first still holds the path.
   EXPECT_EQ(two.wait_for(200ms), std::future_status::timeout);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "common/runtime.h"
+#include "support/run_task.h"
 #include "shell/app.h"
 #include "shell/command.h"
 #include "shell/logger.h"
@@ -33,23 +34,6 @@ namespace ludora::testing {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-inline Runtime& runtime() {
-  static Runtime instance(4, 2);
-  return instance;
-}
-
-template <class T>
-Task<std::optional<T>> optional_of(Task<T> task) {
-  co_return co_await std::move(task);
-}
-
-// Runs a task on the test runtime and waits for its result.
-template <class T>
-T run(Task<T> task) {
-  return *asio::co_spawn(runtime().executor(), optional_of(std::move(task)), asio::use_future).get();
-}
-
-inline void run(Task<void> task) { asio::co_spawn(runtime().executor(), std::move(task), asio::use_future).get(); }
 
 // Runs a command's task to its answer.
 inline Answer run_command(Task<Answer> task) { return run(std::move(task)); }
@@ -267,7 +251,7 @@ struct AppFixture {
   TempDir data;
   SettingsStores stores{data.path()};
   std::atomic<int> exit_code{-1};
-  App app{runtime(), stores, data.path(), data.path(), nullptr, [this](int code) { exit_code = code; }};
+  App app{test_runtime(), stores, data.path(), data.path(), nullptr, [this](int code) { exit_code = code; }};
 
   void set_game_root(const std::string& root) {
     stores.open("config.dat").value()->set("gamePath", nlohmann::json{{"path", root}});

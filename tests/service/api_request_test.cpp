@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "common/loopback_http.h"
-#include "service_test_support.h"
+#include "support/run_task.h"
 
 namespace ludora::service {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "common/loopback_http.h"
 #include "shell/command_dispatcher.h"
-#include "service_test_support.h"
+#include "support/run_task.h"
 
 namespace ludora::service {
 namespace {
