@@ -13,10 +13,10 @@ namespace ludora::text {
 namespace {
 
 TEST(EncodingLabels, EveryLabelOfTheStandardIsKnownAndDecodes) {
-  // The standard's own label table, kept beside the checkout.
-  auto path = std::filesystem::path(__FILE__).parent_path() / "../../../shared/data/whatwg-encoding-labels.json";
+  // The Encoding Standard's own label table.
+  auto path = std::filesystem::path(__FILE__).parent_path() / "data/whatwg-encoding-labels.json";
   std::ifstream file(path);
-  if (!file) GTEST_SKIP() << "no label table at " << path;
+  ASSERT_TRUE(file) << path;
   auto table = nlohmann::json::parse(file);
   std::set<std::string> names;
   for (const auto& group : table) {
