@@ -114,6 +114,11 @@ nlohmann::json SettingsStore::entries() const {
 Result<void> SettingsStore::save() {
   // The snapshot is taken under the save lock, so writes land in the order of their snapshots.
   std::lock_guard saving(save_mutex_);
+  {
+    // This write covers every change made so far: a delayed save still waiting is not needed.
+    std::lock_guard timer(timer_mutex_);
+    save_due_.reset();
+  }
   std::string text;
   {
     std::lock_guard lock(entries_mutex_);
@@ -151,16 +156,27 @@ void SettingsStore::save_loop() {
     if (auto saved = save(); !saved) log::error(target, "保存配置失败: " + saved.error());
     lock.lock();
   }
+  lock.unlock();
   // A change made just before the end is not lost.
-  if (save_due_) {
+  save_pending();
+}
+
+void SettingsStore::save_pending() {
+  {
+    std::lock_guard lock(timer_mutex_);
+    if (!save_due_) return;
     save_due_.reset();
-    lock.unlock();
-    if (auto saved = save(); !saved) log::error(target, "保存配置失败: " + saved.error());
   }
+  if (auto saved = save(); !saved) log::error(target, "保存配置失败: " + saved.error());
 }
 
 SettingsStores::SettingsStores(std::filesystem::path folder, StoreOptions options)
     : folder_(std::move(folder)), options_(std::move(options)) {}
+
+void SettingsStores::save_pending() {
+  std::lock_guard lock(mutex_);
+  for (auto& [name, store] : stores_) store->save_pending();
+}
 
 Result<std::shared_ptr<SettingsStore>> SettingsStores::open(std::string_view name) {
   if (folder_.empty()) return Error{"no data folder"};

@@ -52,6 +52,8 @@ class SettingsStore {
   // Writes the whole object now. Saves never overlap, and each writes a state at least as new
   // as the one before it.
   Result<void> save();
+  // Writes a change still waiting for its delayed save, now.
+  void save_pending();
 
   const std::filesystem::path& path() const { return path_; }
 
@@ -82,6 +84,8 @@ class SettingsStores {
   // The one store of that file name, loaded at its first opening. An error when the folder is
   // unknown or name is not a plain file name.
   Result<std::shared_ptr<SettingsStore>> open(std::string_view name);
+  // Writes every store's change still waiting for its delayed save; called before the process ends.
+  void save_pending();
 
   const std::filesystem::path& folder() const { return folder_; }
 

@@ -110,6 +110,8 @@ void run_shell(const AssetTable& assets, std::span<const std::uint8_t> icon_png)
   app.windows = &desktop->windows();
   auto ended = desktop->run(0, nullptr);
   logging::set_page_output({});
+  // The process ends without unwinding: a change made just before the exit is written now.
+  stores.save_pending();
   logging::stop_logger();
   if (!ended) stop_program(shell_failure_text, ended.error());
   platform::end_process(ended.value());

@@ -169,6 +169,21 @@ TEST(SettingsStore, PendingChangeIsWrittenWhenTheStoreCloses) {
   EXPECT_EQ(file_json(dir / "config.dat"), json({{"late", true}}));
 }
 
+// The program ends without unwinding: pending changes are written first, the others not again.
+TEST(SettingsStores, SavePendingWritesWaitingChangesOnly) {
+  test::TempDir dir;
+  CountingStores counting(dir.path(), 10s);
+  auto waiting = counting.stores.open("config.dat").value();
+  auto saved = counting.stores.open("other.dat").value();
+  saved->set("k", 1);
+  ASSERT_TRUE(saved->save().ok());
+  waiting->set("token", "t");
+  const int before = counting.count();
+  counting.stores.save_pending();
+  EXPECT_EQ(counting.count(), before + 1);
+  EXPECT_EQ(file_json(dir / "config.dat"), json({{"token", "t"}}));
+}
+
 TEST(SettingsStore, SaveIntoAFolderThatCannotExistFails) {
   test::TempDir dir;
   test::write_file(dir / "plain", "x");
