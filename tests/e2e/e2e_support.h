@@ -175,6 +175,13 @@ inline std::vector<XWindow> visible_windows(std::optional<pid_t> pid) {
   return found;
 }
 
+// The process's visible windows as soon as it shows any (none once the limit has passed).
+inline std::vector<XWindow> first_windows(pid_t pid, std::chrono::milliseconds limit = 30s) {
+  std::vector<XWindow> found;
+  wait_until([&] { return !(found = visible_windows(pid)).empty(); }, limit, 10ms);
+  return found;
+}
+
 inline std::string describe(const std::vector<XWindow>& windows) {
   std::string text;
   for (const auto& w : windows) text += w.id + " " + std::to_string(w.width) + "x" + std::to_string(w.height) + "; ";

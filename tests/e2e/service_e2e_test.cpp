@@ -63,10 +63,8 @@ TEST(MemberService, LauncherHandsOverAnswersASecondLaunchAndQuitsFromTheTray) {
                                                  {"mode", "slow"}, {"delayMs", 4000}, {"times", 1}}));
 
   Process launcher(LAUNCHER, home, {}, "launcher");
-  std::vector<XWindow> first;
-  ASSERT_TRUE(wait_until([&] { return !(first = visible_windows(launcher.pid())).empty(); }, 30s, 10ms))
-      << launcher.err();
-  ASSERT_EQ(first.size(), 1u);
+  const auto first = first_windows(launcher.pid());
+  ASSERT_EQ(first.size(), 1u) << launcher.err();
   EXPECT_EQ(first[0].width, 900);
   EXPECT_EQ(first[0].height, 500);
   // The splash page has painted its box.
