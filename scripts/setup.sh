@@ -6,11 +6,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 packages=(
   build-essential cmake pkg-config ninja-build
   libcurl4-openssl-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev
-  libicu-dev libssl-dev libbrotli-dev brotli
+  libicu-dev libssl-dev libbrotli-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev librsvg2-bin
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   fonts-droid-fallback
-  xvfb xauth openbox dbus dbus-x11 x11-utils xdotool imagemagick webkit2gtk-driver
+  xvfb xauth openbox dbus x11-utils xdotool imagemagick
   nginx-light tinyproxy desktop-file-utils openssl curl
 )
 # Node.js comes with the machine; Debian's only where there is none.
