@@ -241,6 +241,11 @@ TEST(HttpStream, PausesForAnIdleReaderAndCancelsWhenDropped) {
   // An unpaused transfer drains the whole body over loopback in a fraction of this wait.
   std::this_thread::sleep_for(500ms);
   EXPECT_LT(sent.load(), total / 4);
+  // What arrived meanwhile comes as one gathered chunk, bounded so memory stays small.
+  auto gathered = run(stream->next());
+  ASSERT_TRUE(gathered.ok() && gathered.value());
+  EXPECT_GT(gathered.value()->size(), 64u * 1024);
+  EXPECT_LE(gathered.value()->size(), (1u << 20) + 64u * 1024);
 
   stream.reset();
   EXPECT_TRUE(eventually([&] { return client_gone.load(); }));
