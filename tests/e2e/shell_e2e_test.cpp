@@ -119,6 +119,24 @@ std::vector<std::string> agent_env(const Agent& agent, const std::string& pages)
 
 TEST(Launcher, ShowsTheSplashThenOnlyTheMainWindow) {
   Home home;
+  // An update server that takes its time keeps the start-up report back, however loaded the
+  // machine is, so the first sight of the program is its splash window.
+  httplib::Server update_server;
+  update_server.Get(".*", [](const httplib::Request&, httplib::Response& response) {
+    std::this_thread::sleep_for(3s);
+    response.status = 404;
+  });
+  ASSERT_TRUE(update_server.bind_to_port("127.0.0.1", 9000));
+  std::thread serving([&] { update_server.listen_after_bind(); });
+  struct Stop {
+    httplib::Server& server;
+    std::thread& thread;
+    ~Stop() {
+      server.stop();
+      thread.join();
+    }
+  } stop{update_server, serving};
+
   Process launcher(LAUNCHER, home, {}, "launcher");
   // At first sight only the splash window is up.
   const auto first = first_windows(launcher.pid());
