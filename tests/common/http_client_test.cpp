@@ -1,6 +1,7 @@
 #include "common/http_client.h"
 
 #include "common/loopback_http.h"
+#include "support/free_port.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -29,6 +30,7 @@ using asio::ip::tcp;
 using testing::LoopbackHttp;
 using testing::Received;
 using testing::Reply;
+using testing::free_loopback_port;
 using testing::run;
 
 // Polls until check holds or a generous deadline passes; for effects in another process or thread.
@@ -38,12 +40,6 @@ bool eventually(const std::function<bool()>& check) {
     std::this_thread::sleep_for(10ms);
   }
   return check();
-}
-
-std::string free_loopback_port() {
-  asio::io_context io;
-  tcp::acceptor probe(io, {asio::ip::make_address("127.0.0.1"), 0});
-  return std::to_string(probe.local_endpoint().port());
 }
 
 TEST(HttpFetch, SendsDefaultsAndCallerHeadersOnAFreshConnection) {
@@ -132,7 +128,7 @@ TEST(HttpFetch, RefusesToBuildRequestsWithBadHeadersAndSendsNothing) {
 
 TEST(HttpFetch, TransportFailuresNameTheUrl) {
   // A port that was free a moment ago: the connection is refused.
-  const std::string refused = "http://127.0.0.1:" + free_loopback_port() + "/api/x?y=1";
+  const std::string refused = "http://127.0.0.1:" + std::to_string(free_loopback_port()) + "/api/x?y=1";
   auto answer = run(fetch({.url = refused}));
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error(), "error sending request for url (" + refused + ")");
@@ -206,7 +202,7 @@ TEST(HttpStream, DeliversTheBodyInOrderAfterTheHead) {
 }
 
 TEST(HttpStream, FailuresBeforeTheHeadFailTheOpen) {
-  const std::string refused = "http://127.0.0.1:" + free_loopback_port() + "/f";
+  const std::string refused = "http://127.0.0.1:" + std::to_string(free_loopback_port()) + "/f";
   auto stream = run(open({.url = refused}));
   ASSERT_FALSE(stream.ok());
   EXPECT_EQ(stream.error(), "error sending request for url (" + refused + ")");
@@ -269,7 +265,7 @@ class Tinyproxy {
   Tinyproxy() {
     dir_ = std::filesystem::temp_directory_path() / ("tinyproxy-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
-    port_ = free_loopback_port();
+    port_ = std::to_string(free_loopback_port());
     std::ofstream(dir_ / "tinyproxy.conf") << "Port " << port_ << "\nListen 127.0.0.1\nTimeout 30\n"
                                            << "Allow 127.0.0.1\nLogLevel Info\nLogFile \"" << (dir_ / "log").string()
                                            << "\"\nMaxClients 10\n";

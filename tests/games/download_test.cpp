@@ -201,7 +201,7 @@ TEST_F(DownloadTest, AnythingAtTheSavePathIsFinishedAtOnce) {
 }
 
 TEST_F(DownloadTest, UnreachableServerIsOneError) {
-  Outcome result = download("http://127.0.0.1:" + std::to_string(Nginx::free_port()) + "/x.exe", "x.exe");
+  Outcome result = download("http://127.0.0.1:" + std::to_string(free_loopback_port()) + "/x.exe", "x.exe");
   ASSERT_EQ(result.events.size(), 1u);
   auto event = nlohmann::json::parse(result.events[0]);
   EXPECT_EQ(event["event"], "error");
@@ -388,7 +388,7 @@ TEST(DownloadCommand, AnswersNullOnEveryPath) {
       {nginx.url("/ok.exe"), "ok.exe", "1"},   // already there
       {nginx.url("/ok.exe"), "ok.exe", "9"},   // no such kind
       {nginx.url("/ok.exe"), "a/b.exe", "1"},  // not a plain name
-      {"http://127.0.0.1:" + std::to_string(Nginx::free_port()) + "/", "gone.exe", "2"},  // refused
+      {"http://127.0.0.1:" + std::to_string(free_loopback_port()) + "/", "gone.exe", "2"},  // refused
   };
   for (const auto& [url, file, model] : calls) {
     auto channel = std::make_shared<RecordingChannel>();

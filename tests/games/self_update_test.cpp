@@ -169,7 +169,7 @@ TEST_F(SelfUpdateTest, BrokenManifestsFail) {
     ASSERT_FALSE(outcome.ok()) << body;
     EXPECT_EQ(outcome.error().rfind("error decoding response body: ", 0), 0u) << outcome.error();
   }
-  const std::string gone = "http://127.0.0.1:" + std::to_string(Nginx::free_port()) + "/ludora/v2/latest.json";
+  const std::string gone = "http://127.0.0.1:" + std::to_string(free_loopback_port()) + "/ludora/v2/latest.json";
   auto outcome = run(check_update(settings(gone)));
   ASSERT_FALSE(outcome.ok());
   EXPECT_EQ(outcome.error(), "error sending request for url (" + gone + ")");
@@ -297,7 +297,7 @@ TEST_F(SelfUpdateTest, PresentReleaseIsNotFetchedAgain) {
 TEST_F(SelfUpdateTest, TaskReportsBackendAfterAFailedCheck) {
   AppFixture fixture;
   LogCapture capture;
-  const std::string gone = "http://127.0.0.1:" + std::to_string(Nginx::free_port()) + "/latest.json";
+  const std::string gone = "http://127.0.0.1:" + std::to_string(free_loopback_port()) + "/latest.json";
   UpdateSettings s = settings(gone);
   s.create_shortcut = [this]() -> Result<void> {
     ++shortcuts;

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "common/runtime.h"
+#include "support/free_port.h"
 #include "support/run_task.h"
 #include "shell/app.h"
 #include "shell/command.h"
@@ -106,7 +107,7 @@ class Nginx {
   Nginx() {
     fs::create_directories(dir_.path() / "www" / "chunked");
     fs::create_directories(dir_.path() / "tmp");
-    port_ = free_port();
+    port_ = free_loopback_port();
     const std::string d = dir_.path().string();
     write_file(dir_.path() / "nginx.conf",
                "daemon off;\nmaster_process off;\npid " + d + "/nginx.pid;\nerror_log " + d +
@@ -140,12 +141,6 @@ class Nginx {
     std::size_t count = 0;
     for (std::string line; std::getline(log, line);) ++count;
     return count;
-  }
-
-  static int free_port() {
-    asio::io_context io;
-    asio::ip::tcp::acceptor acceptor(io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
-    return acceptor.local_endpoint().port();
   }
 
  private:

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "common/loopback_http.h"
+#include "support/free_port.h"
 #include "support/run_task.h"
 
 namespace ludora::service {
@@ -17,11 +18,7 @@ using testing::Received;
 using testing::Reply;
 using testing::run;
 
-std::string free_port_url() {
-  asio::io_context io;
-  asio::ip::tcp::acceptor probe(io, {asio::ip::make_address("127.0.0.1"), 0});
-  return "http://127.0.0.1:" + std::to_string(probe.local_endpoint().port());
-}
+std::string free_port_url() { return "http://127.0.0.1:" + std::to_string(testing::free_loopback_port()); }
 
 class ApiRequest : public ::testing::Test {
  protected:
