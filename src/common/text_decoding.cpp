@@ -10,6 +10,8 @@
 #include <memory>
 #include <utility>
 
+#include "common/http_grammar.h"
+
 namespace ludora::text {
 
 namespace {
@@ -143,13 +145,6 @@ std::string_view trim(std::string_view text, bool form_feed_too) {
   return text;
 }
 
-bool is_token(std::string_view text) {
-  return !text.empty() && std::all_of(text.begin(), text.end(), [](char ch) {
-    auto c = static_cast<unsigned char>(ch);
-    return std::isalnum(c) || std::string_view("!#$%&'*+-.^_`|~").find(ch) != std::string_view::npos;
-  });
-}
-
 std::string lower(std::string_view text) {
   std::string out(text);
   for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -229,12 +224,12 @@ std::string_view encoding_for_label(std::string_view label) {
 std::optional<std::string> charset_parameter(std::string_view content_type) {
   std::string_view rest = trim(content_type, false);
   auto slash = rest.find('/');
-  if (slash == std::string_view::npos || !is_token(rest.substr(0, slash))) return std::nullopt;
+  if (slash == std::string_view::npos || !http::is_token(rest.substr(0, slash))) return std::nullopt;
   rest.remove_prefix(slash + 1);
   auto semicolon = rest.find(';');
   std::string_view subtype = rest.substr(0, semicolon);
   while (!subtype.empty() && is_http_blank(subtype.back())) subtype.remove_suffix(1);
-  if (!is_token(subtype)) return std::nullopt;
+  if (!http::is_token(subtype)) return std::nullopt;
   if (semicolon == std::string_view::npos) return std::nullopt;
   rest.remove_prefix(semicolon);
 

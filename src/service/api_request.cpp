@@ -4,23 +4,16 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <cctype>
 
 #include "build_settings.h"
 #include "common/http_client.h"
+#include "common/http_grammar.h"
 #include "common/json_writer.h"
 #include "common/text_decoding.h"
 
 namespace ludora::service {
 
 namespace {
-
-bool is_content_type(std::string_view name) {
-  constexpr std::string_view wanted = "content-type";
-  return name.size() == wanted.size() && std::equal(name.begin(), name.end(), wanted.begin(), [](char a, char b) {
-           return std::tolower(static_cast<unsigned char>(a)) == b;
-         });
-}
 
 Task<std::string> send(http::Request request) {
   auto answer = co_await http::fetch(std::move(request));
@@ -65,7 +58,7 @@ Task<std::string> api_request(std::optional<std::string> method, std::string pat
   bool has_content_type = false;
   if (headers) {
     for (auto& [name, value] : *headers) {
-      has_content_type = has_content_type || is_content_type(name);
+      has_content_type = has_content_type || http::iequals(name, "content-type");
       request.headers.emplace_back(name, value);
     }
   }
