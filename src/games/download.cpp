@@ -12,6 +12,7 @@
 
 #include "common/http_client.h"
 #include "common/json_writer.h"
+#include "platform/release_file.h"
 #include "shell/app.h"
 #include "shell/game_directory.h"
 
@@ -351,10 +352,10 @@ Task<void> run_download(Runtime& runtime, DownloadRequest request) {
   const std::filesystem::path* final_path = &target;
   auto completed = co_await runtime.blocking([file, final_path]() -> std::optional<std::string> {
     std::FILE* open_file = file->file.release();
-    if (std::fflush(open_file) != 0) {
-      int code = errno;
+    // On the disk before the rename, so that a finished name never holds a cut file.
+    if (auto flushed = platform::flush_to_disk(open_file); !flushed) {
       std::fclose(open_file);
-      return os_error_text(code);
+      return flushed.error();
     }
     if (std::fclose(open_file) != 0) return os_error_text(errno);
     std::error_code renamed;

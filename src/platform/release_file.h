@@ -1,5 +1,5 @@
 #pragma once
-// File steps that a downloaded program needs before it can be started.
+// File steps for downloads: on the disk before they are renamed, and a verified release made runnable.
 #include <cstdio>
 #include <filesystem>
 
