@@ -25,7 +25,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # npm trees: reinstall only when the lock file changed since the last install.
-for dir in ui tools/dev-service; do
+for dir in ui tools/dev-service tests/ui-e2e; do
   [ -f "$root/$dir/package.json" ] || continue
   stamp="$root/$dir/node_modules/.installed-lock"
   if [ ! -f "$stamp" ] || ! cmp -s "$root/$dir/package-lock.json" "$stamp"; then
