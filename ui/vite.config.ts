@@ -25,6 +25,7 @@ export default defineConfig({
     include: ["src/**/*.test.{ts,tsx}", "scripts/**/*.test.{ts,mjs}"],
     // The build's defaults: the substitute service on loopback and its channel key.
     env: {
+      TZ: "Asia/Shanghai",
       VITE_PRODUCT_NAME: "TevrinLudora",
       VITE_BACKEND_BASE_URL: "http://127.0.0.1:8787",
       VITE_WEBSOCKET_URL: "ws://127.0.0.1:64999",
