@@ -1,11 +1,11 @@
 import { existsSync, readFileSync } from "node:fs";
-import { fileURLToPath } from "node:url";
+import { resolve } from "node:path";
 import { describe, expect, it } from "vitest";
 import { CommandNames } from "./commandNames";
 
-// Written by the native build from the dispatcher's table (tools/command-names).
-const listFile =
-  process.env.LUDORA_COMMAND_NAMES ?? fileURLToPath(new URL("../../../build/generated/command-names.json", import.meta.url));
+// Written by the native build from the dispatcher's table (tools/command-names); without a
+// path from the test run, the default build folder beside ui/.
+const listFile = process.env.LUDORA_COMMAND_NAMES ?? resolve(process.cwd(), "../build/generated/command-names.json");
 
 // The two commands that the interface writes where it uses them.
 const writtenWhereUsed = ["download", "set_complete"];

@@ -1,5 +1,5 @@
 import { ChevronRight } from "lucide-react";
-import { AnimatedGradientText } from "@/components/AnimatedGradientText";
+import { GradientText } from "@/components/template/GradientText";
 
 /** The pill that opens the QR login dialog. */
 export function LoginButton({ onClick }: { onClick: () => void }) {
@@ -15,7 +15,7 @@ export function LoginButton({ onClick }: { onClick: () => void }) {
         style={{ WebkitMask: "linear-gradient(#fff 0 0) content-box, linear-gradient(#fff 0 0)", WebkitMaskComposite: "xor", maskComposite: "subtract" }}
       />
       🎉 <hr className="mx-2 h-4 w-px shrink-0 border-0 bg-gray-300" />
-      <AnimatedGradientText className="text-sm font-medium">会员登录</AnimatedGradientText>
+      <GradientText className="text-sm font-medium">会员登录</GradientText>
       <ChevronRight className="ml-1 size-3 stroke-neutral-500 transition-transform duration-300 ease-in-out group-hover:translate-x-0.5" />
     </button>
   );

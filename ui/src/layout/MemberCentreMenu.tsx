@@ -10,7 +10,7 @@ import {
   PayCircleFilled,
   ToolFilled,
 } from "@ant-design/icons";
-import { ChevronDownIcon } from "@/components/icons";
+import { ChevronDownIcon } from "@/components/ChevronDownIcon";
 import type { NavItem } from "@/state/siteConfig";
 
 // The colour each menu icon is drawn in; the rest of the look is shared.

@@ -1,8 +1,8 @@
 import type { CSSProperties, ReactNode } from "react";
 import { mergeClasses } from "@/lib/mergeClasses";
 
-/** Text in a gradient of #ffaa40 to #9c40ff and back that moves through one cycle in 8 s. */
-export function AnimatedGradientText({ children, className, speed = 1 }: { children: ReactNode; className?: string; speed?: number }) {
+/** Text in a gradient from #ffaa40 to #9c40ff and back, moving one cycle in 8 s at speed 1. */
+export function GradientText({ children, className, speed = 1 }: { children: ReactNode; className?: string; speed?: number }) {
   return (
     <span
       style={{ "--bg-size": `${speed * 300}%` } as CSSProperties}
