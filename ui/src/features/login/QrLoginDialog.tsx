@@ -40,7 +40,7 @@ export function QrLoginDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpe
               <img src={qrUrl} alt="微信二维码" className="h-full w-full rounded-[5px]" />
             )}
           </div>
-          <Link className="mt-2 cursor-pointer gap-1" onPress={() => void refresh()}>
+          <Link className="mt-2 cursor-pointer gap-1" onPress={refresh}>
             点击刷新二维码
             <RedoOutlined />
           </Link>
