@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { Modal, ModalBody, ModalContent } from "@heroui/react";
-import kefu from "@/assets/kefu.svg";
+import kefu from "@/assets/pictures/kefu.svg";
 import { modalMotion } from "@/lib/motion";
 import { pictureUrl, SiteConfig } from "@/state/siteConfig";
 

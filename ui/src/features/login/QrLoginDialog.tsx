@@ -1,6 +1,6 @@
 import { Link, Modal, ModalBody, ModalContent, Spinner } from "@heroui/react";
 import { RedoOutlined } from "@ant-design/icons";
-import loginBackground from "@/assets/login-Bg1.svg";
+import loginBackground from "@/assets/pictures/login-Bg1.svg";
 import { buildSettings } from "@/lib/buildSettings";
 import { modalMotion } from "@/lib/motion";
 import { pictureUrl, SiteConfig } from "@/state/siteConfig";
