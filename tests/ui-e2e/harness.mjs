@@ -161,7 +161,8 @@ export function freshHome() {
       const file = join(appData, 'config.dat');
       return existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : undefined;
     },
-    remove: () => rmSync(root, { recursive: true, force: true }),
+    // Web processes may still be writing their caches for a moment after the program ended.
+    remove: () => rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }),
   };
 }
 
