@@ -162,7 +162,13 @@ export function freshHome() {
       return existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : undefined;
     },
     // Web processes may still be writing their caches for a moment after the program ended.
-    remove: () => rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }),
+    remove() {
+      try {
+        rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
+      } catch (error) {
+        console.warn(`left ${root} behind: ${error.message}`);
+      }
+    },
   };
 }
 
@@ -396,6 +402,11 @@ export async function loginByQr(app, service, { memberId } = {}) {
   });
   const member = (await service.control('GET', 'state')).members.find((m) => m.memberlist_id === (memberId ?? 10086));
   await app.waitForText('ID：' + member.memberlist_id, { timeout: 10000 });
+  // The dialog's leaving motion would still take the clicks meant for the bar.
+  await app.waitForNoText('点击刷新二维码', { timeout: 5000 });
+  await waitFor(async () => (await app.driver.findElements(By.css('section[role="dialog"]'))).length === 0, {
+    what: 'the dialog to leave',
+  });
   return member;
 }
 
