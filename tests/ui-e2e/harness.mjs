@@ -412,6 +412,8 @@ export async function loginByQr(app, service, { memberId } = {}) {
 
 /** Ends the program by its own exit button; the exit code is returned. */
 export async function quitByButton(app) {
-  await app.clickLabel('退出程序');
+  const button = await app.byLabel('退出程序');
+  // The program may end before the driver has answered the click.
+  await button.click().catch(() => {});
   return app.exitCode();
 }
