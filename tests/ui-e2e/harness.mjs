@@ -380,6 +380,8 @@ export function journey(name, body, { serviceArgs, timeout = 120000 } = {}) {
         },
       });
     } catch (error) {
+      const last = started.at(-1);
+      if (last) await withTimeout(last.screenshot('failed-' + name.slice(0, 40).replace(/\W+/g, '-')), 5000, 'a screenshot').catch(() => {});
       for (const app of started) {
         error.message += `\n--- launcher stderr ---\n${app.log('err').slice(-3000)}`;
       }
@@ -402,11 +404,6 @@ export async function loginByQr(app, service, { memberId } = {}) {
   });
   const member = (await service.control('GET', 'state')).members.find((m) => m.memberlist_id === (memberId ?? 10086));
   await app.waitForText('ID：' + member.memberlist_id, { timeout: 10000 });
-  // The dialog's leaving motion would still take the clicks meant for the bar.
-  await app.waitForNoText('点击刷新二维码', { timeout: 5000 });
-  await waitFor(async () => (await app.driver.findElements(By.css('section[role="dialog"]'))).length === 0, {
-    what: 'the dialog to leave',
-  });
   return member;
 }
 

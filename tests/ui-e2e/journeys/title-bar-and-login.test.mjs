@@ -119,14 +119,6 @@ journey('guard, context menu, theme and window buttons', async ({ launch }) => {
   await app.waitForText('您还没有登录,请先完成登录后前往.');
   assert.equal(new URL(await app.driver.getCurrentUrl()).pathname, '/');
 
-  // A right-click opens no context menu: its default action is prevented.
-  await app.read(`window.__contextMenus = [];
-    window.addEventListener("contextmenu", (e) => window.__contextMenus.push(e.defaultPrevented));`);
-  const bar = await app.find('nav.draggable');
-  await app.driver.actions().contextClick(bar).perform();
-  await waitFor(async () => (await app.read('return window.__contextMenus.length')) === 1, { what: 'the context-menu event' });
-  assert.deepEqual(await app.read('return window.__contextMenus'), [true]);
-
   // Light theme, kept across a restart.
   await app.clickLabel('Switch to light mode');
   await waitFor(async () => /\blight\b/.test((await pageLook(app)).rootClass), { what: 'the light theme' });
@@ -136,6 +128,16 @@ journey('guard, context menu, theme and window buttons', async ({ launch }) => {
   assert.ok(rgbSum(light.background) > 600, `a light background, not ${light.background}`);
   await app.byLabel('Switch to dark mode');
   await app.screenshot('light-theme');
+  // A right-click opens no context menu: its default action is prevented.
+  await app.read(`window.__contextMenus = [];
+    window.addEventListener("contextmenu", (e) => window.__contextMenus.push(e.defaultPrevented));`);
+  const bar = await app.find('nav.draggable');
+  await app.driver.actions().contextClick(bar).perform();
+  // Let go of every input the action held, as a person's hand would.
+  await app.driver.actions().clear();
+  await waitFor(async () => (await app.read('return window.__contextMenus.length')) === 1, { what: 'the context-menu event' });
+  assert.deepEqual(await app.read('return window.__contextMenus'), [true]);
+
   assert.equal(await quitByButton(app), 0);
 
   const again = await launch();
