@@ -1,27 +1,14 @@
 import type { ComponentType } from "react";
 import { useNavigate } from "react-router";
 import { Button, Dropdown, DropdownItem, DropdownMenu, DropdownSection, DropdownTrigger } from "@heroui/react";
-import {
-  CrownFilled,
-  GiftFilled,
-  GoogleCircleFilled,
-  HeartFilled,
-  MoneyCollectFilled,
-  PayCircleFilled,
-  ToolFilled,
-} from "@ant-design/icons";
+import { CrownFilled, PayCircleFilled } from "@ant-design/icons";
 import { ChevronDownIcon } from "@/components/ChevronDownIcon";
 import type { NavItem } from "@/state/siteConfig";
 
-// The colour each menu icon is drawn in; the rest of the look is shared.
+// The colour each menu icon is drawn in: two stand out, the others are grey.
 const iconColour = new Map<ComponentType<any>, string>([
   [PayCircleFilled, "text-danger"],
   [CrownFilled, "text-warning"],
-  [GiftFilled, "text-default-600"],
-  [MoneyCollectFilled, "text-default-600"],
-  [GoogleCircleFilled, "text-default-600"],
-  [HeartFilled, "text-default-600"],
-  [ToolFilled, "text-default-600"],
 ]);
 
 /** The navigation's "玩家中心" entry: a menu of the member pages. */
