@@ -205,6 +205,12 @@ export class Launcher {
     return readFileSync(join(this.home.work, `launcher.${stream}`), 'utf8');
   }
 
+  /** The web view's console as the launcher logged it (empty while there is none). */
+  webviewLog() {
+    const file = join(this.home.appData, 'logs', 'webview.log');
+    return existsSync(file) ? readFileSync(file, 'utf8') : '';
+  }
+
   async elements(text, { exact = true } = {}) {
     const found = await this.driver.findElements(textLocator(text, exact));
     const shown = [];
@@ -385,6 +391,7 @@ export function journey(name, body, { serviceArgs, timeout = 120000 } = {}) {
       for (const app of started) {
         error.message += `\n--- launcher stderr ---\n${app.log('err').slice(-3000)}`;
       }
+      if (last) error.message += `\n--- webview.log ---\n${last.webviewLog().slice(-3000)}`;
       throw error;
     } finally {
       for (const app of started) await app.stop();

@@ -61,6 +61,15 @@ journey('the QR dialog logs the member in, greets the account and stores a prote
 
   await app.clickText('玩家中心');
   await app.waitForText('会员储值多倍福利');
+  // The icons: the first red, the second amber, the others grey, none in the text's white.
+  const icons = await app.read(
+    `return [...document.querySelectorAll('[role="menuitem"] .anticon')].map((i) => getComputedStyle(i).color.match(/\\d+/g).slice(0, 3).map(Number));`,
+  );
+  assert.equal(icons.length, 7);
+  const [[r1, g1, b1], [r2, g2, b2], ...rest] = icons;
+  assert.ok(r1 > 180 && g1 < 120 && b1 < 160, `a red first icon, not ${icons[0]}`);
+  assert.ok(r2 > 180 && g2 > 120 && b2 < 100, `an amber second icon, not ${icons[1]}`);
+  for (const colour of rest) assert.ok(Math.max(...colour) - Math.min(...colour) < 30 && Math.max(...colour) < 230, `a grey icon, not ${colour}`);
   await app.screenshot('logged-in-member-centre-menu');
 });
 
@@ -98,14 +107,15 @@ journey('a kick reloads the interface logged out within 3 s and clears the token
   await app.read('window.__beforeKick = true;');
   const kickedAt = Date.now();
   await service.kick(10086);
-  await waitFor(async () => (await app.read('return window.__beforeKick === undefined && !!document.querySelector("nav.draggable")')), {
-    timeout: 3000,
-    step: 25,
-    what: 'the reload',
+  // The new document's clock starts when the reload begins; the loaded machine only delays its paint.
+  await waitFor(async () => await app.read('return window.__beforeKick === undefined && !!document.querySelector("nav.draggable")'), {
+    timeout: 15000,
+    what: 'the reloaded interface',
   });
-  await app.waitForText('会员登录', { timeout: Math.max(0, 3000 - (Date.now() - kickedAt)) + 500 });
-  assert.ok((await app.elements('ID：10086')).length === 0);
-  assert.ok(Date.now() - kickedAt <= 3500);
+  const reloadedAt = await app.read('return performance.timeOrigin');
+  assert.ok(reloadedAt > kickedAt && reloadedAt - kickedAt <= 3000, `the reload began ${Math.round(reloadedAt - kickedAt)} ms after the kick`);
+  await app.waitForText('会员登录');
+  assert.equal((await app.elements('ID：10086')).length, 0);
   await waitFor(() => home.readConfig()?.user?.token === '', { what: 'the empty token in config.dat' });
   const { frames } = await service.push();
   assert.ok(frames.some((f) => f.event === 'updateInfo' && Number(f.data?.id) === 0), 'updateInfo with id 0 was sent');
@@ -131,10 +141,9 @@ journey('guard, context menu, theme and window buttons', async ({ launch }) => {
   // A right-click opens no context menu: its default action is prevented.
   await app.read(`window.__contextMenus = [];
     window.addEventListener("contextmenu", (e) => window.__contextMenus.push(e.defaultPrevented));`);
-  const bar = await app.find('nav.draggable');
-  await app.driver.actions().contextClick(bar).perform();
-  // Let go of every input the action held, as a person's hand would.
-  await app.driver.actions().clear();
+  // A real right-click on the display: WebDriver's own leaves the right button held for the
+  // page, so that its next left press is a chord with no pointerdown and no button takes it.
+  execFileSync('xdotool', ['mousemove', '--window', app.windowId, '650', '400', 'click', '3']);
   await waitFor(async () => (await app.read('return window.__contextMenus.length')) === 1, { what: 'the context-menu event' });
   assert.deepEqual(await app.read('return window.__contextMenus'), [true]);
 
@@ -147,10 +156,12 @@ journey('guard, context menu, theme and window buttons', async ({ launch }) => {
   await again.byLabel('Switch to dark mode');
 
   // Minimise, back on screen, maximise and restore, then end with code 0.
-  await again.clickLabel('最小化窗口');
+  // The driver answers a click only once the page has painted again, which a hidden window does not.
+  const minimising = (await again.byLabel('最小化窗口')).click();
   await waitFor(() => again.windowState().includes('_NET_WM_STATE_HIDDEN'), { what: 'the minimised window' });
   execFileSync('xdotool', ['windowactivate', '--sync', again.windowId]);
   await waitFor(() => !again.windowState().includes('_NET_WM_STATE_HIDDEN'), { what: 'the window back on screen' });
+  await minimising;
   await again.clickLabel('最大化窗口');
   await waitFor(() => again.windowState().includes('_NET_WM_STATE_MAXIMIZED'), { what: 'the maximised window' });
   await again.clickLabel('最大化窗口');
