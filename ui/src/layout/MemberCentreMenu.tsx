@@ -5,7 +5,9 @@ import { CrownFilled, PayCircleFilled } from "@ant-design/icons";
 import { ChevronDownIcon } from "@/components/ChevronDownIcon";
 import type { NavItem } from "@/state/siteConfig";
 
-// The colour each menu icon is drawn in: two stand out, the others are grey.
+// The colour each menu icon is drawn in: two stand out, the others are grey. The icons' own
+// unlayered ".anticon { color: inherit }" outranks any utility class on them, so the colour
+// sits on a wrapper they inherit from.
 const iconColour = new Map<ComponentType<any>, string>([
   [PayCircleFilled, "text-danger"],
   [CrownFilled, "text-warning"],
@@ -33,7 +35,11 @@ export function MemberCentreMenu({ item }: { item: NavItem }) {
             <DropdownItem
               key={href}
               description={description}
-              startContent={<Icon style={{ fontSize: 20 }} className={iconColour.get(Icon) ?? "text-default-600"} />}
+              startContent={
+                <span className={`flex ${iconColour.get(Icon) ?? "text-default-600"}`}>
+                  <Icon style={{ fontSize: 20 }} />
+                </span>
+              }
             >
               {label}
             </DropdownItem>
