@@ -10,7 +10,9 @@ struct UserDirs {
   std::filesystem::path data;     // settings (config.dat), the protection key
   std::filesystem::path logs;     // the log files
   std::filesystem::path webview;  // the web view's storage
-  std::filesystem::path runtime;  // locks of the running instance; private to the user
+  // Locks of the running instance; private to the user: under XDG_RUNTIME_DIR, else in the
+  // temporary folder, else (that one taken by someone else) inside the data folder.
+  std::filesystem::path runtime;
 };
 
 // The folders for the current user; an error when no home folder can be found. Only the

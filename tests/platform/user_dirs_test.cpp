@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -82,16 +83,43 @@ TEST(UserDirs, DefaultsUnderTheHomeFolder) {
   std::filesystem::remove_all(home);
 }
 
-TEST(UserDirs, RuntimeFallbackThatOthersCanReachIsRefused) {
-  const auto tmp = fresh_dir("tmp");
-  Environment env;
-  env.set("TMPDIR", tmp.c_str());
-  env.set("XDG_RUNTIME_DIR", nullptr);
-  const auto planted = tmp / ("tevrin-Ludora-" + std::to_string(::getuid()));
-  std::filesystem::create_directory(planted);
-  std::filesystem::permissions(planted, std::filesystem::perms::all);
-  EXPECT_FALSE(user_dirs().ok());
-  std::filesystem::remove_all(tmp);
+// A fallback folder in the temporary folder that others can reach, or that another user made
+// first, is never used: a private one inside the user's own data folder is.
+TEST(UserDirs, RuntimeFallbackThatIsNotPrivateIsPassedOver) {
+  struct Case {
+    const char* name;
+    uid_t owner;
+    std::filesystem::perms mode;
+  };
+  const std::vector<Case> cases = {
+      {"open to everyone", ::getuid(), std::filesystem::perms::all},
+      {"readable by the group", ::getuid(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read},
+      {"another user's", ::getuid() + 4242, std::filesystem::perms::owner_all},
+  };
+  for (const auto& c : cases) {
+    if (c.owner != ::getuid() && ::geteuid() != 0) continue;  // only root can give a folder away
+    const auto tmp = fresh_dir("tmp");
+    Environment env;
+    env.set("TMPDIR", tmp.c_str());
+    env.set("XDG_RUNTIME_DIR", nullptr);
+    env.set("XDG_DATA_HOME", (tmp / "data").c_str());
+    const auto planted = tmp / ("tevrin-Ludora-" + std::to_string(::getuid()));
+    std::filesystem::create_directory(planted);
+    std::filesystem::permissions(planted, c.mode);
+    ASSERT_EQ(::chown(planted.c_str(), c.owner, static_cast<gid_t>(-1)), 0) << c.name;
+    auto dirs = user_dirs();
+    ASSERT_TRUE(dirs.ok()) << c.name << ": " << dirs.error();
+    EXPECT_EQ(dirs.value().runtime, tmp / "data" / "tevrin-Ludora" / "runtime") << c.name;
+    struct stat info {};
+    ASSERT_EQ(::lstat(dirs.value().runtime.c_str(), &info), 0) << c.name;
+    EXPECT_TRUE(S_ISDIR(info.st_mode)) << c.name;
+    EXPECT_EQ(info.st_uid, ::getuid()) << c.name;
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << c.name;
+    // The planted folder is left as it was.
+    ASSERT_EQ(::lstat(planted.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, c.owner) << c.name;
+    std::filesystem::remove_all(tmp);
+  }
 }
 
 TEST(Process, ExecutableAndWorkingDirectory) {

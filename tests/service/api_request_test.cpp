@@ -106,6 +106,19 @@ TEST(ApiRequestAnswers, BodiesAreDecodedAndReturnedWhateverTheStatus) {
   }
 }
 
+// Member-service answers may be large, but not without end: past the limit the answer is the
+// client's body error text.
+TEST(ApiRequestFailures, AnAnswerPastTheLimitGivesTheBodyErrorText) {
+  const std::string big(member_answer_limit, ' ');
+  LoopbackHttp peer([&](const Received& request, Reply& reply) {
+    reply.send(200, "application/json", request.target == "/at" ? "{}" + big.substr(2) : big + "{}");
+  });
+  EXPECT_EQ(run(api_request(std::nullopt, "/at", std::nullopt, std::nullopt, Endpoint{peer.url("")})).size(),
+            member_answer_limit);
+  EXPECT_EQ(run(api_request(std::nullopt, "/past", std::nullopt, std::nullopt, Endpoint{peer.url("")})),
+            "request or response body error: body larger than " + std::to_string(member_answer_limit) + " bytes");
+}
+
 TEST(ApiRequestFailures, GiveTheClientsFailureTexts) {
   const std::string refused = free_port_url();
   EXPECT_EQ(run(api_request(std::nullopt, "/index/Index/getGameList", std::nullopt, std::nullopt, Endpoint{refused})),

@@ -61,10 +61,18 @@ Result<UserDirs> user_dirs() {
 
   if (auto runtime_home = xdg_variable("XDG_RUNTIME_DIR"); !runtime_home.empty()) {
     dirs.runtime = runtime_home / build::APP_IDENTIFIER;
-  } else {
-    dirs.runtime = std::filesystem::temp_directory_path() /
-                   (std::string(build::APP_IDENTIFIER) + "-" + std::to_string(::getuid()));
+    if (auto made = private_folder(dirs.runtime); !made) return Error{made.error()};
+    return dirs;
   }
+  // Without the session's folder: one of ours in the temporary folder, unless someone else got
+  // there first; then one inside our own data folder, which nobody else can plant.
+  std::error_code no_temp;
+  const auto temp = std::filesystem::temp_directory_path(no_temp);
+  dirs.runtime = temp / (std::string(build::APP_IDENTIFIER) + "-" + std::to_string(::getuid()));
+  if (!no_temp && private_folder(dirs.runtime)) return dirs;
+  dirs.runtime = dirs.data / "runtime";
+  std::error_code ignored;
+  std::filesystem::create_directories(dirs.data, ignored);
   if (auto made = private_folder(dirs.runtime); !made) return Error{made.error()};
   return dirs;
 }
