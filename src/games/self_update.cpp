@@ -12,7 +12,7 @@
 #include "build_settings.h"
 #include "common/http_client.h"
 #include "common/log.h"
-#include "platform/opener.h"
+#include "platform/folder.h"
 #include "platform/process.h"
 #include "platform/release_file.h"
 #include "platform/shortcut.h"
@@ -128,26 +128,29 @@ std::string text_member(const nlohmann::json& entry, const char* name) {
 
 std::string os_error(int code) { return std::error_code(code, std::generic_category()).message(); }
 
-void remove_quietly(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
-}
-
 struct FileClose {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// Streams the release to part with blocking writes inside the task, flushed to the disk.
-Task<Result<void>> fetch_release(std::string url, std::filesystem::path part, std::chrono::milliseconds stall_limit) {
+Error refused_status(std::string_view what, long status) { return Error{std::string(what) + ": HTTP " + std::to_string(status)}; }
+
+// Streams the release into part, a new file of folder (an entry already there is refused, and a
+// link is never followed), with blocking writes inside the task, flushed to the disk.
+Task<Result<void>> fetch_release(std::string url, const platform::Folder& folder, std::string part,
+                                 std::chrono::milliseconds stall_limit) {
   http::Request get;
   get.url = std::move(url);
   get.stall_timeout = stall_limit;
   auto opened = co_await http::open(std::move(get));
   if (!opened) co_return Error{opened.error()};
   std::unique_ptr<http::Stream> body = std::move(opened).value();
+  const long status = body->head().status;
+  if (status < 200 || status > 299) co_return refused_status("下载新版本失败", status);
 
-  std::unique_ptr<std::FILE, FileClose> file(std::fopen(part.c_str(), "wb"));
-  if (!file) co_return Error{os_error(errno)};
+  // Only the owner may run or change it until it has been checked.
+  auto created = folder.create_file(part, 0700);
+  if (!created) co_return Error{created.error()};
+  std::unique_ptr<std::FILE, FileClose> file(created.value());
   for (;;) {
     auto chunk = co_await body->next();
     if (!chunk) co_return Error{chunk.error()};
@@ -163,6 +166,33 @@ Task<Result<void>> fetch_release(std::string url, std::filesystem::path part, st
 Error start_failed(const std::string& text) {
   log::error(helpers, "启动新版本失败: " + text);
   return Error{text};
+}
+
+// Opens the release once and checks, marks and starts that one open file. A release that is not
+// the publisher's, not this product, not the announced version or not newer than this one, or
+// that changed while it was checked, is removed, so the next start fetches it again.
+Result<void> start_release(const platform::Folder& folder, const std::string& name, const std::string& version,
+                           const UpdateSettings& settings) {
+  auto refuse = [&](const std::string& text) {
+    (void)folder.remove(name);
+    return start_failed(text);
+  };
+  auto opened = platform::ReleaseFile::open(folder, name);
+  if (!opened) return refuse(opened.error());
+  const platform::ReleaseFile& file = opened.value();
+  auto signed_as = platform::verify_release(file, settings.publisher_public_key_pem);
+  if (!signed_as) return refuse(signed_as.error());
+  const auto& release = signed_as.value();
+  if (release.product != build::PRODUCT_NAME) return refuse("发布的产品不符: " + release.product);
+  if (release.version != version) return refuse("签名的版本与清单不符: " + release.version);
+  if (!is_newer_version(release.version, settings.current_version)) {
+    return refuse("签名的版本不比当前版本新: " + release.version);
+  }
+  // The new copy knows itself by this name.
+  if (!file.named_by(folder, name)) return refuse("文件在校验时被替换");
+  if (auto marked = file.mark_executable(); !marked) return start_failed(marked.error());
+  if (auto started = file.start(folder.path() / name); !started) return start_failed(started.error());
+  return {};
 }
 
 }  // namespace
@@ -189,8 +219,11 @@ Task<Result<UpdateOutcome>> check_update(UpdateSettings settings) {
   http::Request get;
   get.url = settings.manifest_url;
   get.total_timeout = settings.manifest_limit;
+  get.body_limit = manifest_size_limit;
   auto fetched = co_await http::fetch(std::move(get));
   if (!fetched) co_return Error{fetched.error()};
+  const long status = fetched.value().head.status;
+  if (status < 200 || status > 299) co_return refused_status("获取版本信息失败", status);
 
   nlohmann::json manifest;
   try {
@@ -232,36 +265,29 @@ Task<Result<UpdateOutcome>> check_update(UpdateSettings settings) {
 
   auto executable = settings.executable();
   if (!executable) co_return Error{executable.error()};
-  const std::filesystem::path target =
-      executable.value().parent_path() / (std::string(build::PRODUCT_NAME) + version + ".exe");
+  auto opened_folder = platform::Folder::open(executable.value().parent_path());
+  if (!opened_folder) co_return Error{opened_folder.error()};
+  const platform::Folder folder = std::move(opened_folder).value();
+  const std::string name = std::string(build::PRODUCT_NAME) + version + ".exe";
 
-  std::error_code error;
-  if (std::filesystem::symlink_status(target, error).type() != std::filesystem::file_type::not_found && !error) {
+  if (auto present = folder.holds(name); present && present.value()) {
     log::info(helpers, "新版本已存在，跳过下载");
   } else {
     log::info(helpers, "开始下载新版本: " + version + "...");
-    std::filesystem::path part = target;
-    part += ".part";
-    auto fetched_release = co_await fetch_release(url, part, settings.release_stall_limit);
+    const std::string part = name + ".part";
+    auto fetched_release = co_await fetch_release(url, folder, part, settings.release_stall_limit);
     if (!fetched_release) {
-      remove_quietly(part);
+      (void)folder.remove(part);
       co_return Error{fetched_release.error()};
     }
-    std::filesystem::rename(part, target, error);
-    if (error) {
-      remove_quietly(part);
-      co_return Error{error.message()};
+    if (auto renamed = folder.rename(part, name); !renamed) {
+      (void)folder.remove(part);
+      co_return Error{renamed.error()};
     }
     log::info(helpers, "新版本下载完成");
   }
 
-  // A release that is not the publisher's is removed, so the next start fetches it again.
-  if (auto verified = platform::verify_release(target, settings.publisher_public_key_pem); !verified) {
-    remove_quietly(target);
-    co_return start_failed(verified.error());
-  }
-  if (auto marked = platform::mark_executable(target); !marked) co_return start_failed(marked.error());
-  if (auto started = platform::open_path(target); !started) co_return start_failed(started.error());
+  if (auto started = start_release(folder, name, version, settings); !started) co_return Error{started.error()};
   log::info(helpers, "新版本启动成功");
   settings.exit(0);
   co_return UpdateOutcome::restarting;

@@ -1,6 +1,10 @@
 #include "shell/game_directory.h"
 
+#include <optional>
+#include <vector>
+
 #include "build_settings.h"
+#include "platform/folder.h"
 #include "shell/fatal.h"
 #include "shell/settings_store.h"
 
@@ -27,17 +31,24 @@ std::optional<std::string> stored_root(const SettingsStore& store) {
 
 }  // namespace
 
-std::string default_game_root(const platform::DriveList& list) {
-  std::string candidate = list.system_drive;
-  std::uint64_t best = 0;
-  for (const auto& drive : list.drives) {
-    if (drive.mount_point == list.system_drive) continue;
-    if (drive.available_bytes > best) {
-      candidate = drive.mount_point;
-      best = drive.available_bytes;
+std::string default_game_root(const platform::DriveList& list, const FolderCheck& usable) {
+  std::vector<bool> passed_over(list.drives.size(), false);
+  for (;;) {
+    std::optional<std::size_t> candidate;
+    std::uint64_t best = 0;
+    for (std::size_t i = 0; i < list.drives.size(); ++i) {
+      const auto& drive = list.drives[i];
+      if (drive.mount_point == list.system_drive || passed_over[i]) continue;
+      if (drive.available_bytes > best) {
+        candidate = i;
+        best = drive.available_bytes;
+      }
     }
+    if (!candidate) return list.system_drive + build::PRODUCT_NAME + separator;
+    std::string root = list.drives[*candidate].mount_point + build::PRODUCT_NAME + separator;
+    if (!usable || usable(root)) return root;
+    passed_over[*candidate] = true;
   }
-  return candidate + build::PRODUCT_NAME + separator;
 }
 
 std::string get_game_root(App& app, const DriveEnumerator& drives) {
@@ -48,7 +59,7 @@ std::string get_game_root(App& app, const DriveEnumerator& drives) {
 
   auto list = drives();
   if (!list) stop_program("无法获取挂载点", list.error());
-  std::string root = default_game_root(list.value());
+  std::string root = default_game_root(list.value(), platform::is_own_or_missing_folder);
   store.set("gamePath", nlohmann::json{{"path", root}});
   if (auto saved = store.save(); !saved) stop_program("保存配置失败!", saved.error());
   return root;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/drives.h"
 #include "shell_fixtures.h"
 
@@ -46,6 +48,34 @@ TEST(DefaultGameRoot, DriveChoice) {
   // On this system the home folder stands for the system drive.
   EXPECT_EQ(default_game_root({"/home/me/", {{"/home/me/", 9 * GB}, {"/mnt/data/", 2 * GB}}}), "/mnt/data/TevrinLudora" + sep);
   EXPECT_EQ(default_game_root({"/home/me/", {{"/home/me/", 9 * GB}}}), "/home/me/TevrinLudora" + sep);
+}
+
+// A directory that may not be used (someone else's) gives way to the next choice by the same
+// rule, and in the end to the system drive's.
+TEST(DefaultGameRoot, RefusedDirectoriesArePassedOver) {
+  struct Case {
+    std::string name;
+    std::vector<platform::Drive> drives;
+    std::set<std::string> refused;
+    std::string expected_root;
+  };
+  const std::vector<Case> cases = {
+      {"the best refused, the next taken", {{"C:\\", 1 * GB}, {"D:\\", 7 * GB}, {"E:\\", 9 * GB}}, {"E:\\"}, "D:\\"},
+      {"a tie partner refused", {{"C:\\", 1 * GB}, {"D:\\", 7 * GB}, {"E:\\", 7 * GB}}, {"D:\\"}, "E:\\"},
+      {"all others refused", {{"C:\\", 1 * GB}, {"D:\\", 7 * GB}, {"E:\\", 9 * GB}}, {"D:\\", "E:\\"}, "C:\\"},
+      {"the system drive's is taken even when refused", {{"C:\\", 1 * GB}, {"D:\\", 7 * GB}}, {"C:\\", "D:\\"}, "C:\\"},
+      {"nothing refused", {{"C:\\", 1 * GB}, {"D:\\", 7 * GB}}, {}, "D:\\"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> asked;
+    auto usable = [&](const std::string& directory) {
+      asked.push_back(directory);
+      return !c.refused.contains(directory.substr(0, 3));
+    };
+    EXPECT_EQ(default_game_root(platform::DriveList{"C:\\", c.drives}, usable), c.expected_root + "TevrinLudora" + sep)
+        << c.name;
+    for (const auto& directory : asked) EXPECT_NE(directory.substr(0, 3), "C:\\") << c.name << ": the last resort is not asked";
+  }
 }
 
 TEST(GetGameRoot, StoredTextIsReturnedAsStored) {

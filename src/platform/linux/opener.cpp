@@ -10,18 +10,19 @@
 
 #include <gio/gio.h>
 
+#include "platform/linux/detached_start.h"
+
 extern char** environ;
 
 namespace ludora::platform {
 
-namespace {
+namespace detail {
 
 // fork twice so that the program is adopted by init and never left as our zombie; the
 // close-on-exec pipe tells whether the exec itself worked.
-Result<void> start_detached(const std::string& file) {
+Result<void> start_detached(int (*exec)(const void* context), const void* context) {
   int report[2];
   if (pipe2(report, O_CLOEXEC) != 0) return Error{std::strerror(errno)};
-  char* argv[] = {const_cast<char*>(file.c_str()), nullptr};
   pid_t middle = fork();
   if (middle < 0) {
     int error = errno;
@@ -33,8 +34,7 @@ Result<void> start_detached(const std::string& file) {
     setsid();
     pid_t child = fork();
     if (child == 0) {
-      execve(file.c_str(), argv, environ);
-      int error = errno;
+      int error = exec(context);
       (void)!write(report[1], &error, sizeof error);
       _exit(127);
     }
@@ -57,6 +57,19 @@ Result<void> start_detached(const std::string& file) {
   if (got == static_cast<ssize_t>(sizeof error)) return Error{std::strerror(error)};
   return {};
 }
+
+}  // namespace detail
+
+namespace {
+
+int exec_by_name(const void* context) {
+  const auto* file = static_cast<const std::string*>(context);
+  char* argv[] = {const_cast<char*>(file->c_str()), nullptr};
+  execve(file->c_str(), argv, environ);
+  return errno;
+}
+
+Result<void> start_detached(const std::string& file) { return detail::start_detached(exec_by_name, &file); }
 
 Result<void> launch_default(const char* uri) {
   GError* error = nullptr;
