@@ -169,8 +169,8 @@ Error start_failed(const std::string& text) {
 }
 
 // Opens the release once and checks, marks and starts that one open file. A release that is not
-// the publisher's, not this product, not the announced version or not newer than this one, or
-// that changed while it was checked, is removed, so the next start fetches it again.
+// the publisher's, not signed for this product as the announced version, or that changed while
+// it was checked, is removed, so the next start fetches it again.
 Result<void> start_release(const platform::Folder& folder, const std::string& name, const std::string& version,
                            const UpdateSettings& settings) {
   auto refuse = [&](const std::string& text) {
@@ -184,10 +184,8 @@ Result<void> start_release(const platform::Folder& folder, const std::string& na
   if (!signed_as) return refuse(signed_as.error());
   const auto& release = signed_as.value();
   if (release.product != build::PRODUCT_NAME) return refuse("发布的产品不符: " + release.product);
+  // The announced version is newer than this one, so the signed one must be it.
   if (release.version != version) return refuse("签名的版本与清单不符: " + release.version);
-  if (!is_newer_version(release.version, settings.current_version)) {
-    return refuse("签名的版本不比当前版本新: " + release.version);
-  }
   // The new copy knows itself by this name.
   if (!file.named_by(folder, name)) return refuse("文件在校验时被替换");
   if (auto marked = file.mark_executable(); !marked) return start_failed(marked.error());

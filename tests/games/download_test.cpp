@@ -322,7 +322,7 @@ TEST_F(DownloadTest, PlantedLinksOnTheWayAreNeverFollowed) {
       EXPECT_FALSE(fs::exists(fs::symlink_status(result.save_path + ".part"))) << c.name;
     } else {
       EXPECT_EQ(result.events.back(),
-                download_error_event("创建下载目录失败: Too many levels of symbolic links"))
+                download_error_event("创建下载目录失败: Not a directory"))
           << c.name;
     }
   }

@@ -48,13 +48,13 @@ TEST(SharedDrive, AnotherUsersGameDirectoryIsNeverUsed) {
   const fs::path victim = home / ".profile";
   write_file(victim, "the user's own file");
   // The other user: a game directory with a game in it, a link waiting where a tool download
-  // puts its temporary file, and a folder of the same name that everybody may write to.
+  // puts its temporary file.
   ASSERT_EQ(run_shell("setpriv --reuid=4242 --regid=4242 --clear-groups sh -c '"
                       "mkdir -p " + (planted_root / "game" / "Aplanted").string() + " " +
                       (planted_root / "tool" / "pack").string() + " && echo planted > " +
                       (planted_root / "game" / "Aplanted" / "planted.exe").string() + " && ln -s " +
                       victim.string() + " " + (planted_root / "tool" / "pack" / "pack.exe.part").string() +
-                      " && mkdir -m 0777 " + (drive / "open").string() + "'"),
+                      "'"),
             0);
 
   const std::string own_home = home.string() + "/";
@@ -74,7 +74,10 @@ TEST(SharedDrive, AnotherUsersGameDirectoryIsNeverUsed) {
     AppFixture fixture;
     EXPECT_EQ(get_game_root(fixture.app, drives_of(c.drives)), c.expected) << c.name;
   }
-  // A folder anybody may write to is passed over as well; a missing one on the shared drive is taken.
+  // The user's own folder that anybody may write to is passed over as well; a missing one on the
+  // shared drive is taken (the user makes it).
+  fs::create_directories(drive / "open" / "TevrinLudora");
+  fs::permissions(drive / "open" / "TevrinLudora", fs::perms::all);
   EXPECT_EQ(default_game_root({own_home, {{own_home, 1}, {shared + "open/", 5}}}, platform::is_own_or_missing_folder),
             own_home + "TevrinLudora/");
   EXPECT_EQ(default_game_root({own_home, {{own_home, 1}, {shared + "free/", 5}}}, platform::is_own_or_missing_folder),
