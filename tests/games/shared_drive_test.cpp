@@ -11,7 +11,7 @@
 #include "games/download.h"
 #include "platform/folder.h"
 #include "platform/process.h"
-#include "shell/game_directory.h"
+#include "core/game_directory.h"
 #include "support.h"
 
 namespace ludora::testing {

@@ -1,12 +1,12 @@
-#include "shell/game_directory.h"
+#include "core/game_directory.h"
 
 #include <optional>
 #include <vector>
 
 #include "build_settings.h"
 #include "platform/folder.h"
-#include "shell/fatal.h"
-#include "shell/settings_store.h"
+#include "core/fatal.h"
+#include "core/settings_store.h"
 
 namespace ludora {
 
