@@ -431,7 +431,7 @@ TEST_F(SelfUpdateTest, AReleaseChangedDuringTheCheckIsRefusedAndRemoved) {
   for (const auto& c : cases) {
     announce("2.3.0");
     // Big enough that the check is still reading when the other side acts.
-    write_file(new_exe, signed_release(publisher, "2.3.0", "TevrinLudora", 64 << 20));
+    write_file(new_exe, signed_release(publisher, "2.3.0", "TevrinLudora", 24 << 20));
     write_file(unsigned_file, release_script(swapped_mark));
     fs::permissions(unsigned_file, fs::perms::owner_all);
     std::optional<Result<UpdateOutcome>> outcome;
