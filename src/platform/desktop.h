@@ -118,11 +118,4 @@ std::unique_ptr<Desktop> make_desktop(DesktopConfig config);
 // also clears the environment that would open a web inspector or a driver's way in.
 bool settle_automation();
 
-// Runs fn on a new thread with a stack of that many bytes and waits for it to end. An error
-// when the thread cannot be started.
-Result<void> run_on_thread(std::size_t stack_bytes, std::function<void()> fn);
-
-// Ends the process with code at once, without running destructors.
-[[noreturn]] void end_process(int code);
-
 }  // namespace ludora::platform

@@ -10,6 +10,7 @@
 
 #include "platform/desktop.h"
 #include "platform/opener.h"
+#include "platform/process.h"
 #include "platform/protection.h"
 #include "platform/user_dirs.h"
 #include "shell/app_config.h"
