@@ -33,7 +33,7 @@ class DesktopGtk final : public Desktop, public WindowSystem, public gtk::Window
 
   Result<int> run(int argc, char** argv) override;
   void post(std::function<void()> fn) override { MainQueue::instance().post(std::move(fn)); }
-  void evaluate(std::string label, std::string script, EvalDone done) override;
+  void evaluate(std::string label, std::string document, std::string script, EvalDone done) override;
   void evaluate_everywhere(std::string script) override;
   WindowSystem& windows() override { return *this; }
   Result<void> create_tray(std::vector<TrayItem> items, std::function<void(std::string)> handler) override;
@@ -137,8 +137,8 @@ void DesktopGtk::start() {
     g_signal_connect(context_.get(), "automation-started", G_CALLBACK(on_automation_started), this);
   }
 
-  // Frames inside the app's pages load only the app's own pages: the bridge tells callers apart
-  // by the top document's origin, so no other origin may run inside one of them.
+  // Frames inside the app's pages load only the app's own pages. Without the filter no window
+  // is created: the program does not start.
   const std::string rules = R"([
     {"trigger": {"url-filter": ".*", "resource-type": ["document"], "load-context": ["child-frame"]},
      "action": {"type": "block"}},
@@ -155,7 +155,11 @@ void DesktopGtk::start() {
         gtk::ErrorSlot error;
         Owned<WebKitUserContentFilter, &webkit_user_content_filter_unref> filter(
             webkit_user_content_filter_store_save_finish(store.get(), result, error.out()));
-        if (!filter) std::fprintf(stderr, "frame filter: %s\n", error.text("not compiled").c_str());
+        if (!filter) {
+          self->start_error_ = "frame filter: " + error.text("not compiled");
+          g_application_quit(G_APPLICATION(self->app_.get()));
+          return;
+        }
         self->create_windows(filter.get());
       },
       this);
@@ -259,10 +263,11 @@ Result<int> DesktopGtk::run(int argc, char** argv) {
   return exit_code_.load();
 }
 
-void DesktopGtk::evaluate(std::string label, std::string script, EvalDone done) {
-  post([this, label = std::move(label), script = std::move(script), done = std::move(done)]() mutable {
+void DesktopGtk::evaluate(std::string label, std::string document, std::string script, EvalDone done) {
+  post([this, label = std::move(label), document = std::move(document), script = std::move(script),
+        done = std::move(done)]() mutable {
     if (gtk::GtkWindowHandle* handle = find(label)) {
-      handle->page()->evaluate(script, std::move(done));
+      handle->page()->evaluate(script, document, std::move(done));
     } else if (done) {
       done(Error{"window not found"});
     }
@@ -272,7 +277,7 @@ void DesktopGtk::evaluate(std::string label, std::string script, EvalDone done) 
 void DesktopGtk::evaluate_everywhere(std::string script) {
   post([this, script = std::move(script)]() {
     for (auto& handle : windows_) {
-      if (handle->alive() && handle->page()->own()) handle->page()->evaluate(script, nullptr);
+      if (handle->alive() && handle->page()->own()) handle->page()->evaluate(script, {}, nullptr);
     }
   });
 }

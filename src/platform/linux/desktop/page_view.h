@@ -4,6 +4,8 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include "platform/desktop.h"
@@ -19,7 +21,9 @@ struct PageViewSetup {
 };
 
 struct PageViewEvents {
-  std::function<void(std::string origin, std::string body, Reply reply)> on_call;
+  // origin is that of the calling document, "null" while a navigation is under way; document
+  // names the calling document.
+  std::function<void(std::string origin, std::string document, std::string body, Reply reply)> on_call;
   std::function<void()> on_drag;   // the page asks to move the window by its held button
   std::function<void()> on_close;  // a driver closes the view
 };
@@ -36,8 +40,9 @@ class PageView {
   bool own() const { return origin() == own_origin_; }
   void set_background(const GdkRGBA& colour);
   void load(const std::string& url);
-  // Main thread; done (if any) gets the value's JSON text, "undefined" when it has none.
-  void evaluate(const std::string& script, EvalDone done);
+  // Main thread; done (if any) gets the value's JSON text, "undefined" when it has none. With a
+  // document, the script runs only while the page still holds that document (else its value is false).
+  void evaluate(const std::string& script, const std::string& document, EvalDone done);
   // The view is gone with its window.
   void forget() { view_ = nullptr; }
 
@@ -49,10 +54,16 @@ class PageView {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
   static void on_close(WebKitWebView*, gpointer self);
+  static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
+  // The calling document and its message, as the relay posts them; nothing when malformed.
+  struct Posted;
+  static std::optional<Posted> unwrap(JSCValue* value);
 
   std::string own_origin_;
   PageViewEvents events_;
   WebKitWebView* view_ = nullptr;
+  bool navigating_ = false;
 };
 
 }  // namespace ludora::platform::gtk

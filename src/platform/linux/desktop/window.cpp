@@ -95,8 +95,9 @@ Result<void> GtkWindowHandle::close() {
 
 void GtkWindowHandle::create(const PageViewSetup& setup, GdkPixbuf* icon) {
   PageViewEvents events;
-  events.on_call = [this](std::string origin, std::string body, Reply reply) {
-    host_.deliver(PageMessage{spec_.label, std::move(origin), std::move(body)}, std::move(reply));
+  events.on_call = [this](std::string origin, std::string document, std::string body, Reply reply) {
+    host_.deliver(PageMessage{spec_.label, std::move(origin), std::move(body), std::move(document)},
+                  std::move(reply));
   };
   events.on_drag = [this]() { begin_move(); };
   events.on_close = [this]() {
