@@ -16,9 +16,9 @@
 #include "shell/app_config.h"
 #include "shell/bridge.h"
 #include "shell/command_dispatcher.h"
-#include "shell/fatal.h"
+#include "core/fatal.h"
 #include "shell/logger.h"
-#include "shell/settings_store.h"
+#include "core/settings_store.h"
 #include "shell/setup_step.h"
 #include "shell/window_commands.h"
 
