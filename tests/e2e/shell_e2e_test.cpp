@@ -600,6 +600,7 @@ TEST(Shell, ChannelMessagesReachOnlyTheDocumentThatCalled) {
       setTimeout(() => location.reload(), 600);
       return "started";
     })())"), "started");
+  std::this_thread::sleep_for(2s);  // the next script must find the next document
   const json later = agent.value("main", R"((async () => {
       __LUDORA__.channels[41] = true;
       await sleep(4000);
