@@ -48,11 +48,13 @@ std::string invalid(std::string_view key, std::string_view command, const std::s
 
 // Channels are told apart by the id the page gave them; the bridge keeps no table of them.
 std::variant<std::shared_ptr<Channel>, std::string> resolve_channel(const PageChannel::Evaluate& evaluate,
-                                                                    const std::string& label, const json& value) {
+                                                                    const platform::PageMessage& caller,
+                                                                    const json& value) {
   if (value.is_object()) {
     auto id = value.find("__ludoraChannel");
     if (id != value.end() && id->is_number_integer() && id->get<std::int64_t>() >= 0) {
-      return std::shared_ptr<Channel>(std::make_shared<PageChannel>(evaluate, label, id->get<std::uint64_t>()));
+      return std::shared_ptr<Channel>(
+          std::make_shared<PageChannel>(evaluate, caller.label, caller.document, id->get<std::uint64_t>()));
     }
   }
   return mismatch(value, "a channel");
@@ -77,8 +79,8 @@ std::string emit_script(std::string_view event, const json& payload) {
   return "window.__LUDORA__&&window.__LUDORA__.emit(" + script_string(event) + "," + dump(payload) + ")";
 }
 
-PageChannel::PageChannel(Evaluate evaluate, std::string label, std::uint64_t id)
-    : evaluate_(std::move(evaluate)), label_(std::move(label)), id_(id) {}
+PageChannel::PageChannel(Evaluate evaluate, std::string label, std::string document, std::uint64_t id)
+    : evaluate_(std::move(evaluate)), label_(std::move(label)), document_(std::move(document)), id_(id) {}
 
 std::optional<std::string> PageChannel::send(std::string message) {
   std::uint64_t index;
@@ -90,7 +92,7 @@ std::optional<std::string> PageChannel::send(std::string message) {
     std::string script = "!!(window.__LUDORA__&&window.__LUDORA__.deliver&&window.__LUDORA__.deliver(" +
                          std::to_string(id_) + "," + std::to_string(index) + "," + script_string(message) + "))";
     std::weak_ptr<State> state = state_;
-    evaluate_(label_, std::move(script), [state](Result<std::string> outcome) {
+    evaluate_(label_, document_, std::move(script), [state](Result<std::string> outcome) {
       if (outcome && outcome.value() == "true") return;
       if (auto alive = state.lock()) {
         std::lock_guard lock(alive->mutex);
@@ -148,8 +150,8 @@ void Bridge::handle(const platform::PageMessage& message, platform::Reply reply)
     const auto args = body.find("args");
     call.payload = args != body.end() && args->is_object() ? *args : json::object();
   }
-  call.resolve_channel = [evaluate = services_.evaluate, label = message.label](const json& value) {
-    return resolve_channel(evaluate, label, value);
+  call.resolve_channel = [evaluate = services_.evaluate, caller = message](const json& value) {
+    return resolve_channel(evaluate, caller, value);
   };
   // The dispatcher answers a call it handles; one it does not know is rejected here.
   auto answered = std::make_shared<std::atomic<bool>>(false);

@@ -37,8 +37,9 @@ struct Capability {
 
 // What the bridge reaches beyond the App; each is replaceable in tests.
 struct BridgeServices {
-  // Evaluates script in the page of the window with that label; done gets the value's JSON text.
-  std::function<void(std::string label, std::string script, platform::EvalDone done)> evaluate;
+  // Evaluates script in the page of the window with that label while it holds that document;
+  // done gets the value's JSON text.
+  std::function<void(std::string label, std::string document, std::string script, platform::EvalDone done)> evaluate;
   std::function<Result<void>(const std::string& url)> open_url;
   std::function<Result<std::string>(std::string_view text)> protect;
   std::function<Result<std::string>(std::string_view text)> unprotect;
@@ -76,12 +77,13 @@ std::string script_string(std::string_view text);
 // The script that emits an event to a page's listeners.
 std::string emit_script(std::string_view event, const nlohmann::json& payload);
 
-// A channel whose messages are evaluated into the page, in order; a message the page reports
-// as unknown marks the page side as gone, and every later send fails.
+// A channel whose messages are evaluated into the document that made the call, in order; a
+// message that document does not take (it is gone, or knows no such channel) marks the page side
+// as gone, and every later send fails.
 class PageChannel final : public Channel {
  public:
-  using Evaluate = std::function<void(std::string label, std::string script, platform::EvalDone done)>;
-  PageChannel(Evaluate evaluate, std::string label, std::uint64_t id);
+  using Evaluate = std::function<void(std::string label, std::string document, std::string script, platform::EvalDone done)>;
+  PageChannel(Evaluate evaluate, std::string label, std::string document, std::uint64_t id);
   std::optional<std::string> send(std::string message) override;
 
  private:
@@ -92,6 +94,7 @@ class PageChannel final : public Channel {
   };
   Evaluate evaluate_;
   std::string label_;
+  std::string document_;
   std::uint64_t id_;
   std::shared_ptr<State> state_ = std::make_shared<State>();
 };

@@ -10,6 +10,7 @@
 
 #include "platform/desktop.h"
 #include "platform/opener.h"
+#include "platform/process.h"
 #include "platform/protection.h"
 #include "platform/user_dirs.h"
 #include "shell/app_config.h"
@@ -68,8 +69,9 @@ void run_shell(const AssetTable& assets, std::span<const std::uint8_t> icon_png)
   if (!built) stop_program("unable to create thread with 8MiB stack");
 
   BridgeServices services;
-  services.evaluate = [&desktop](std::string label, std::string script, platform::EvalDone done) {
-    desktop->evaluate(std::move(label), std::move(script), std::move(done));
+  services.evaluate = [&desktop](std::string label, std::string document, std::string script,
+                                  platform::EvalDone done) {
+    desktop->evaluate(std::move(label), std::move(document), std::move(script), std::move(done));
   };
   services.open_url = [](const std::string& url) { return platform::open_url(url); };
   services.protect = [](std::string_view text) { return platform::protect(text); };

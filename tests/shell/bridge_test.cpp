@@ -22,6 +22,7 @@ using testing::HasSubstr;
 
 struct Evaluated {
   std::string label;
+  std::string document;
   std::string script;
   platform::EvalDone done;
 };
@@ -39,9 +40,9 @@ struct BridgeRig {
 
   BridgeServices services() {
     BridgeServices s;
-    s.evaluate = [this](std::string label, std::string script, platform::EvalDone done) {
+    s.evaluate = [this](std::string label, std::string document, std::string script, platform::EvalDone done) {
       std::lock_guard lock(mutex);
-      evaluated.push_back({std::move(label), std::move(script), std::move(done)});
+      evaluated.push_back({std::move(label), std::move(document), std::move(script), std::move(done)});
     };
     s.open_url = [this](const std::string& url) -> Result<void> {
       opened.push_back(url);
@@ -62,9 +63,10 @@ struct BridgeRig {
   }
 
   // Posts one message and gives the replies that arrived (normally exactly one).
-  std::vector<json> post(const json& body, std::string label = "main", std::string origin = "ludora://localhost") {
+  std::vector<json> post(const json& body, std::string label = "main", std::string origin = "ludora://localhost",
+                         std::string document = "d0") {
     auto replies = std::make_shared<std::vector<json>>();
-    bridge.handle(platform::PageMessage{std::move(label), std::move(origin), body.dump()},
+    bridge.handle(platform::PageMessage{std::move(label), std::move(origin), body.dump(), std::move(document)},
                   [replies](std::string text) { replies->push_back(json::parse(text)); });
     last_replies = replies;
     return *replies;
@@ -164,7 +166,11 @@ TEST(Bridge, ChannelsDeliverInOrderUntilThePageNoLongerKnowsThem) {
   EXPECT_EQ(channel.send(R"({"event":"downloadStarted"})"), std::nullopt);
   EXPECT_EQ(channel.send("\"quote \\\" and \u00e9\""), std::nullopt);
   ASSERT_EQ(rig.evaluated.size(), 2u);
-  EXPECT_EQ(rig.evaluated[0].label, "main");
+  // Into the document that made the call, and no other.
+  for (const auto& evaluated : rig.evaluated) {
+    EXPECT_EQ(evaluated.label, "main");
+    EXPECT_EQ(evaluated.document, "d0");
+  }
   EXPECT_THAT(rig.evaluated[0].script, HasSubstr(R"(deliver(7,0,"{\"event\":\"downloadStarted\"}"))"));
   EXPECT_THAT(rig.evaluated[1].script, HasSubstr(R"(deliver(7,1,"\"quote \\\" and é\""))"));
 
