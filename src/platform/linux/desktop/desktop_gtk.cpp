@@ -16,6 +16,7 @@
 #include "platform/desktop.h"
 #include "platform/linux/desktop/instance_lock.h"
 #include "platform/linux/desktop/main_queue.h"
+#include "platform/linux/tray_icon_file.h"
 
 namespace ludora::platform {
 
@@ -659,7 +660,8 @@ Result<void> DesktopGtk::create_tray(std::vector<TrayItem> items, std::function<
   auto folder = config_.runtime_dir.empty() ? gtk::InstanceLock::default_folder(config_.identifier)
                                             : Result<std::filesystem::path>(config_.runtime_dir);
   if (!folder) return Error{folder.error()};
-  icon_file_ = folder.value() / (config_.identifier + "-tray-" + std::to_string(getpid()) + ".png");
+  remove_stale_tray_icons(folder.value(), config_.identifier);
+  icon_file_ = tray_icon_file(folder.value(), config_.identifier);
   GError* error = nullptr;
   if (!gdk_pixbuf_save(icon_, icon_file_.c_str(), "png", &error, nullptr)) {
     std::string text = error != nullptr ? error->message : "cannot write tray icon";
