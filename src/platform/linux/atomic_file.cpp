@@ -52,7 +52,8 @@ Result<std::optional<std::string>> read_regular_file(const std::filesystem::path
   // on the opened file, so nothing can swap it in between.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) {
-    if (errno == ENOENT) return std::optional<std::string>();
+    // No such file, also where a file stands in place of one of its folders.
+    if (errno == ENOENT || errno == ENOTDIR) return std::optional<std::string>();
     return Error{os_error(path.string())};
   }
   struct stat info {};
