@@ -11,8 +11,9 @@ echo "== Setting up (packages, npm trees)"
 "$root/scripts/setup.sh"
 echo "== Building the launcher and the release signer into $build"
 # Only what runs here: the launcher (with the interface inside it) and the signer the service's
-# update server signs its releases with. scripts/test.sh builds the rest.
-BUILD_TARGETS="TevrinLudora ludora-sign" "$root/scripts/build.sh"
+# update server signs its releases with; a launcher as it ships, which can never be driven.
+# scripts/test.sh builds the rest.
+BUILD_TARGETS="TevrinLudora ludora-sign" "$root/scripts/build.sh" -DLUDORA_AUTOMATION=OFF
 
 service_ready() { curl -fsS --max-time 2 "http://127.0.0.1:$member_port/__control/ready" 2>/dev/null | grep -q '"ready":true'; }
 

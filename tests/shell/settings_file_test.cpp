@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/game_directory.h"
+#include "core/game_directory.h"
 #include "shell/logger.h"
-#include "shell_fixtures.h"
+#include "support/app_fixture.h"
 
 namespace ludora {
 namespace {

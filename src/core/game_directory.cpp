@@ -1,9 +1,9 @@
-#include "shell/game_directory.h"
+#include "core/game_directory.h"
 
 #include "build_settings.h"
 #include "common/log.h"
-#include "shell/fatal.h"
-#include "shell/settings_store.h"
+#include "core/fatal.h"
+#include "core/settings_store.h"
 
 namespace ludora {
 
