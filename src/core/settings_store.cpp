@@ -160,9 +160,12 @@ void SettingsStore::save_loop() {
       continue;
     }
     save_due_.reset();
+    delayed_save_running_ = true;
     lock.unlock();
     if (auto saved = save(); !saved) log::error(target, "保存配置失败: " + saved.error());
     lock.lock();
+    delayed_save_running_ = false;
+    timer_wake_.notify_all();
   }
   lock.unlock();
   // A change made just before the end is not lost.
@@ -171,7 +174,9 @@ void SettingsStore::save_loop() {
 
 void SettingsStore::save_pending() {
   {
-    std::lock_guard lock(timer_mutex_);
+    // A delayed save under way is waited for: the process may end right after this returns.
+    std::unique_lock lock(timer_mutex_);
+    timer_wake_.wait(lock, [this] { return !delayed_save_running_; });
     if (!save_due_) return;
     save_due_.reset();
   }

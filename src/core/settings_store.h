@@ -71,6 +71,7 @@ class SettingsStore {
   std::mutex timer_mutex_;
   std::condition_variable timer_wake_;
   std::optional<std::chrono::steady_clock::time_point> save_due_;
+  bool delayed_save_running_ = false;  // the saver has taken a due save and not yet written it
   bool stopping_ = false;
   std::thread saver_;
 };
