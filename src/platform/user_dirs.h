@@ -15,6 +15,9 @@ struct UserDirs {
   std::filesystem::path runtime;
 };
 
+// The user's data folder ($XDG_DATA_HOME, else ~/.local/share); an error without a home folder.
+Result<std::filesystem::path> data_home();
+
 // The folders for the current user; an error when no home folder can be found. Only the
 // runtime folder is created here (it must exist with private permissions before use).
 Result<UserDirs> user_dirs();

@@ -8,10 +8,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/log.h"
 #include "platform/desktop.h"
 #include "platform/opener.h"
 #include "platform/process.h"
 #include "platform/protection.h"
+#include "platform/shortcut.h"
+#include "platform/signals.h"
 #include "platform/user_dirs.h"
 #include "shell/app_config.h"
 #include "shell/bridge.h"
@@ -89,8 +92,17 @@ void run_shell(const AssetTable& assets, std::span<const std::uint8_t> icon_png)
   config.own_origin_script = page_bootstrap_script();
   config.icon_png.assign(icon_png.begin(), icon_png.end());
   config.automation = automation;
-  config.on_start = [&app, &desktop]() -> Result<void> {
+  config.on_start = [&app, &desktop, icon_png]() -> Result<void> {
     if (auto started = logging::start_logger(app.log_dir); !started) return started;
+    // SIGTERM and SIGINT end the run as the tray's quit does: pending saves are written.
+    if (auto watched = platform::watch_termination_requests([&app] { app.exit(0); }); !watched) {
+      log::warn("app_lib", "无法处理终止信号: " + watched.error());
+    }
+    // The desktop launcher names this icon (written by the start-up task).
+    auto data_home = platform::data_home();
+    auto icon = data_home ? platform::install_desktop_icon(data_home.value(), icon_png)
+                          : Result<std::filesystem::path>(Error{data_home.error()});
+    if (!icon) log::warn("app_lib", "安装图标失败: " + icon.error());
     // The logger's third output: every record to every page as "log://log".
     logging::set_page_output([&desktop](std::string_view line, int level) {
       desktop->evaluate_everywhere(

@@ -648,6 +648,67 @@ TEST(Shell, WithoutItsFrameFilterTheProgramDoesNotStart) {
   EXPECT_TRUE(visible_windows(shell_process.pid()).empty());
 }
 
+// The pid of a process that has ended.
+pid_t ended_pid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST(Shell, TerminationSignalsEndTheRunAsTheTraysQuitDoes) {
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    Home home;
+    // A run that died left its tray icon file; one of a run that goes on is not ours to remove.
+    const fs::path runtime = home / "run/tevrin-Ludora";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    const fs::path stale = runtime / ("tevrin-Ludora-tray-" + std::to_string(ended_pid()) + ".png");
+    const fs::path alive = runtime / ("tevrin-Ludora-tray-" + std::to_string(getpid()) + ".png");
+    std::ofstream(stale) << "png";
+    std::ofstream(alive) << "png";
+
+    Agent agent;
+    Process shell_process(TEST_SHELL, home, agent_env(agent, "main"), "shell");
+    const fs::path own_icon = runtime / ("tevrin-Ludora-tray-" + std::to_string(shell_process.pid()) + ".png");
+    ASSERT_TRUE(wait_until([&] { return fs::exists(own_icon); }, 30s)) << shell_process.err();
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(alive));
+
+    // A change whose delayed save is still waiting when the signal comes.
+    EXPECT_EQ(agent.value("main", R"((async () => {
+        const rid = await call("plugin:store|load", {path: "config.dat"});
+        await call("plugin:store|set", {rid, key: "user", value: {token: "set just before"}});
+        return "set";
+      })())"), "set");
+    ASSERT_EQ(kill(shell_process.pid(), signal_number), 0);
+    EXPECT_EQ(shell_process.wait(20s), std::optional<int>(0)) << shell_process.err();
+
+    const json config = json::parse(read_text(home.app_data() / "config.dat"), nullptr, false);
+    EXPECT_EQ(config["user"], (json{{"token", "set just before"}})) << config;
+    EXPECT_TRUE(config["gamePath"].contains("path")) << config;
+    EXPECT_FALSE(fs::exists(own_icon)) << "the run removes its own tray icon file as it ends";
+  }
+}
+
+TEST(Launcher, DesktopLauncherNamesItsInstalledIconAndSigtermEndsTheRun) {
+  Home home;
+  Process launcher(LAUNCHER, home, {}, "launcher");
+  const fs::path entry = home / "home/Desktop/TevrinLudora.desktop";
+  ASSERT_TRUE(wait_until([&] { return fs::exists(entry); }, 40s)) << launcher.err();
+  EXPECT_EQ(shell("desktop-file-validate '" + entry.string() + "' 2>&1 | grep -v 'looks the same as that of key \"Name\"'"),
+            "");
+  EXPECT_THAT(read_text(entry), HasSubstr("\nIcon=tevrin-Ludora\n"));
+  const fs::path icon = home / "data/icons/hicolor/32x32/apps/tevrin-Ludora.png";
+  ASSERT_TRUE(fs::exists(icon));
+  EXPECT_EQ(read_text(icon).substr(1, 3), "PNG");
+
+  ASSERT_EQ(kill(launcher.pid(), SIGTERM), 0);
+  EXPECT_EQ(launcher.wait(20s), std::optional<int>(0)) << launcher.err();
+  EXPECT_TRUE(json::parse(read_text(home.app_data() / "config.dat"), nullptr, false).contains("gamePath"));
+}
+
 TEST(Shell, SplashPageIsRefusedPlugins) {
   Home home;
   Agent agent;

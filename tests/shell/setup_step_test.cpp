@@ -279,7 +279,7 @@ TEST(SetupAppDeathTest, StopsBeforeTheTrayAndTheTaskWhenSomethingFails) {
         setup_app(rig.app, rig.tray(), rig.task());
         std::exit(0);
       },
-      testing::ExitedWithCode(1), "创建目录失败!: ");
+      testing::ExitedWithCode(1), "^创建目录失败!: /.*/blocker/Ludora/: Not a directory\n$");
 
   // A file where the game folder belongs: ensure_dir accepts it, the tool folder still comes.
   const std::string root = (games / "Ludora").string() + "/";

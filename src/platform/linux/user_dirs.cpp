@@ -47,15 +47,18 @@ Result<void> private_folder(const std::filesystem::path& path) {
 
 }  // namespace
 
-Result<UserDirs> user_dirs() {
+Result<std::filesystem::path> data_home() {
+  if (auto data = xdg_variable("XDG_DATA_HOME"); !data.empty()) return data;
   const std::filesystem::path home = home_folder();
-  std::filesystem::path data_home = xdg_variable("XDG_DATA_HOME");
-  if (data_home.empty()) {
-    if (home.empty()) return Error{"no home folder"};
-    data_home = home / ".local" / "share";
-  }
+  if (home.empty()) return Error{"no home folder"};
+  return home / ".local" / "share";
+}
+
+Result<UserDirs> user_dirs() {
+  auto data = data_home();
+  if (!data) return Error{data.error()};
   UserDirs dirs;
-  dirs.data = data_home / build::APP_IDENTIFIER;
+  dirs.data = data.value() / build::APP_IDENTIFIER;
   dirs.logs = dirs.data / "logs";
   dirs.webview = dirs.data / "webview";
 

@@ -1,13 +1,15 @@
 #include "platform/linux/desktop/tray.h"
 
-#include <unistd.h>
+#include "platform/linux/tray_icon_file.h"
+
 
 namespace ludora::platform::gtk {
 
 Result<void> Tray::create(const std::string& identifier, GdkPixbuf* icon, const std::filesystem::path& folder,
                           const std::vector<TrayItem>& items, std::function<void(std::string)> handler) {
   if (icon == nullptr) return Error{"no default window icon"};
-  icon_file_ = folder / (identifier + "-tray-" + std::to_string(getpid()) + ".png");
+  remove_stale_tray_icons(folder, identifier);
+  icon_file_ = tray_icon_file(folder, identifier);
   ErrorSlot error;
   if (!gdk_pixbuf_save(icon, icon_file_.c_str(), "png", error.out(), nullptr)) {
     return Error{error.text("cannot write tray icon")};
