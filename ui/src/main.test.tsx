@@ -21,7 +21,7 @@ describe("start of the interface", () => {
       },
     );
     await import("./main"); // the component kit's first transform is slow
-  }, 60_000);
+  }, 180_000);
 
   it("reports 'frontend' once, after DOMContentLoaded, without waiting for the answer", async () => {
     expect(posted.filter((m) => (m as { cmd: string }).cmd === "set_complete")).toEqual([]);
