@@ -56,6 +56,7 @@ Result<UserDirs> user_dirs() {
   }
   UserDirs dirs;
   dirs.data = data_home / build::APP_IDENTIFIER;
+  dirs.keys = dirs.data / "keys";
   dirs.logs = dirs.data / "logs";
   dirs.webview = dirs.data / "webview";
 
