@@ -5,8 +5,8 @@
 #include <iterator>
 #include <utility>
 
+#include "core/settings_store.h"
 #include "shell/command_args.h"
-#include "shell/settings_store.h"
 
 namespace ludora {
 

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/command.h"
+#include "core/command.h"
 
 namespace ludora {
 

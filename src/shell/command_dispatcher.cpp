@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "shell/app.h"
+#include "core/app.h"
 #include "shell/command_args.h"
 
 namespace ludora {
