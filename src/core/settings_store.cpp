@@ -1,5 +1,6 @@
 #include "core/settings_store.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "common/log.h"
@@ -195,8 +196,12 @@ Result<std::shared_ptr<SettingsStore>> SettingsStores::open(std::string_view nam
   if (folder_.empty()) return Error{"no data folder"};
   // Names come from the pages too: only a plain file name inside the folder.
   const std::filesystem::path file(name);
-  if (name.empty() || name == "." || name == ".." || file.filename() != file || name.find('/') != std::string_view::npos ||
-      name.find('\\') != std::string_view::npos) {
+  // A NUL would end the name early where the system reads it: "config.dat\0x" is config.dat.
+  const bool control = std::any_of(name.begin(), name.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+  });
+  if (name.empty() || name == "." || name == ".." || control || file.filename() != file ||
+      name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos) {
     return Error{"invalid store name: " + std::string(name)};
   }
   std::lock_guard lock(mutex_);

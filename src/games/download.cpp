@@ -1,5 +1,6 @@
 #include "games/download.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -120,19 +121,19 @@ struct SaveFolders {
 };
 
 // The save folder below the game directory, by model: game/A<stem> or tool/<stem>.
+// The name of the save folder: "A" + folder stem for a game, the folder stem for a tool.
+std::optional<std::string> save_folder_name(std::string_view file, std::string_view model) {
+  if (model == "1") return "A" + folder_stem(file);
+  if (model == "2") return folder_stem(file);
+  return std::nullopt;
+}
+
 std::optional<std::string> folder_below_root(std::string_view file, std::string_view model) {
-  std::string folder;
-  if (model == "1") {
-    folder = "game";
-    folder += separator;
-    folder += 'A';
-  } else if (model == "2") {
-    folder = "tool";
-    folder += separator;
-  } else {
-    return std::nullopt;
-  }
-  folder += folder_stem(file);
+  auto name = save_folder_name(file, model);
+  if (!name) return std::nullopt;
+  std::string folder = model == "1" ? "game" : "tool";
+  folder += separator;
+  folder += *name;
   return folder;
 }
 
@@ -280,8 +281,17 @@ std::string folder_stem(std::string_view file) {
   return stem;
 }
 
+bool has_control_character(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+  });
+}
+
 bool is_plain_file_name(std::string_view file) {
-  return file.find_first_of("\\/:") == std::string_view::npos && file != "." && file != "..";
+  // NUL would cut the path short where the system reads it; no control character is a name's.
+  return !file.empty() && !has_control_character(file) && file.find_first_of("\\/:") == std::string_view::npos &&
+         file != "." && file != "..";
 }
 
 std::optional<std::string> download_save_path(std::string_view game_root, std::string_view file,
@@ -304,6 +314,11 @@ Task<void> run_download(Runtime& runtime, DownloadRequest request) {
   auto save = download_save_path(request.game_root, request.file, request.model);
   if (!save) {
     send_error(channel, "数据存储目录不存在.");
+    co_return;
+  }
+  // The save folder must itself be a name inside game/ or tool/: the stem of "A.." is "..".
+  if (!is_plain_file_name(*save_folder_name(request.file, request.model))) {
+    send_error(channel, "文件名无效: " + request.file);
     co_return;
   }
   const std::string save_path = *save;

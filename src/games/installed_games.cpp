@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/json_writer.h"
+#include "games/download.h"
 #include "platform/opener.h"
 #include "core/app.h"
 #include "core/game_directory.h"
@@ -57,7 +58,9 @@ std::string recent_games_answer(std::string_view game_root) {
 }
 
 std::string start_procedure_answer(const fs::path& path) {
-  auto opened = platform::open_path(path);
+  // The system reads a path only up to a NUL, so such a path would start another program.
+  auto opened = has_control_character(path.native()) ? Result<void>(Error{"the path holds a NUL or control character"})
+                                                     : platform::open_path(path);
   nlohmann::json answer = opened ? nlohmann::json{{"msg", "启动成功"}, {"status", 200}}
                                  : nlohmann::json{{"msg", "启动失败,错误信息: " + opened.error()}, {"status", 411}};
   return json::write_sorted(answer);

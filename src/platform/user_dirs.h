@@ -7,7 +7,8 @@
 namespace ludora::platform {
 
 struct UserDirs {
-  std::filesystem::path data;     // settings (config.dat), the protection key
+  std::filesystem::path data;     // settings (config.dat)
+  std::filesystem::path keys;     // the protection key: a folder of its own, which no store name reaches
   std::filesystem::path logs;     // the log files
   std::filesystem::path webview;  // the web view's storage
   // Locks of the running instance; private to the user: under XDG_RUNTIME_DIR, else in the

@@ -65,22 +65,6 @@ std::string window_title() {
   return std::string(build::PRODUCT_NAME) + "(" + build::SITE_DOMAIN + ")";
 }
 
-std::set<std::string, std::less<>> allowed_plugin_commands() {
-  std::set<std::string, std::less<>> allowed;
-  auto grant = [&](std::string_view plugin, std::initializer_list<std::string_view> commands) {
-    for (auto command : commands) allowed.insert("plugin:" + std::string(plugin) + "|" + std::string(command));
-  };
-  grant("opener", {"open_url", "reveal_item_in_dir"});
-  grant("store", {"load", "get_store", "set", "get", "has", "delete", "clear", "reset", "keys", "values", "entries",
-                  "length", "reload", "save"});
-  grant("http", {"fetch", "fetch_cancel", "fetch_read_body", "fetch_send"});
-  grant("os", {"arch", "exe_extension", "family", "locale", "os_type", "platform", "version"});
-  grant("log", {"log"});
-  // The member token's protection at rest, under the same capability.
-  grant("protect", {"protect", "unprotect"});
-  return allowed;
-}
-
 AppContext build_context() {
   AppContext context;
   context.product_name = build::PRODUCT_NAME;
@@ -118,7 +102,8 @@ AppContext build_context() {
   splash.background = std::array<std::uint8_t, 4>{0, 0, 0, 255};
 
   context.windows = {main, splash};
-  context.capability = Capability{"main", allowed_plugin_commands()};
+  // The main window may call exactly the plug-in commands the bridge implements.
+  context.capability = Capability{"main", Bridge::plugin_command_keys()};
   return context;
 }
 

@@ -33,9 +33,6 @@ struct AppContext {
 // Window titles: the product name followed by the site domain in parentheses.
 std::string window_title();
 
-// The plug-in commands that the main window's capability resolves to.
-std::set<std::string, std::less<>> allowed_plugin_commands();
-
 // Builds the context of this build. Throws only when memory runs out or the version of the
 // build does not read as a version.
 AppContext build_context();

@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "common/result.h"
 #include "platform/desktop.h"
@@ -55,16 +57,30 @@ class Bridge {
   // exactly once, possibly later and from another thread.
   void handle(const platform::PageMessage& message, platform::Reply reply);
 
+  // The keys of the plug-in commands the bridge implements ("plugin:store|load", ...).
+  static std::set<std::string, std::less<>> plugin_command_keys();
+
  private:
-  void plugin_command(const platform::PageMessage& message, const std::string& name, const nlohmann::json& args,
-                      const std::function<void(Answer)>& answer_text, const platform::Reply& reply);
+  struct PluginCommand;
+  static const std::vector<PluginCommand>& plugin_commands();
+
+  void plugin_command(const std::string& name, const std::variant<nlohmann::json, BytesPayload>& payload,
+                      const platform::Reply& reply);
+  Result<std::shared_ptr<SettingsStore>> store_of(std::uint32_t rid);
+  Result<nlohmann::json> store_load(const Args& args);
+  Result<nlohmann::json> store_get(const Args& args);
+  Result<nlohmann::json> store_set(const Args& args);
+  Result<nlohmann::json> store_save(const Args& args);
+  Result<nlohmann::json> protect(const Args& args);
+  Result<nlohmann::json> unprotect(const Args& args);
+  Result<nlohmann::json> open_url(const Args& args);
 
   App& app_;
   const Capability capability_;
   const BridgeServices services_;
   std::mutex stores_mutex_;
-  std::map<std::uint64_t, std::shared_ptr<SettingsStore>> stores_;  // by resource id
-  std::uint64_t next_rid_ = 1;
+  std::map<std::uint32_t, std::shared_ptr<SettingsStore>> stores_;  // by resource id
+  std::uint32_t next_rid_ = 1;
 };
 
 // The reply objects the page's transport reads.

@@ -59,6 +59,7 @@ Result<UserDirs> user_dirs() {
   if (!data) return Error{data.error()};
   UserDirs dirs;
   dirs.data = data.value() / build::APP_IDENTIFIER;
+  dirs.keys = dirs.data / "keys";
   dirs.logs = dirs.data / "logs";
   dirs.webview = dirs.data / "webview";
 
