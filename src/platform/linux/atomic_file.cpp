@@ -8,11 +8,13 @@
 #include <string>
 #include <system_error>
 
+#include "common/system_error.h"
+
 namespace ludora::platform {
 
 namespace {
 
-std::string os_error(const std::string& what) { return what + ": " + std::generic_category().message(errno); }
+std::string os_error(const std::string& what) { return what + ": " + system_error_text(errno); }
 
 }  // namespace
 

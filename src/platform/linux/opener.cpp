@@ -10,6 +10,8 @@
 
 #include <gio/gio.h>
 
+#include "common/system_error.h"
+
 extern char** environ;
 
 namespace ludora::platform {
@@ -20,14 +22,14 @@ namespace {
 // close-on-exec pipe tells whether the exec itself worked.
 Result<void> start_detached(const std::string& file) {
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return Error{std::strerror(errno)};
+  if (pipe2(report, O_CLOEXEC) != 0) return Error{system_error_text(errno)};
   char* argv[] = {const_cast<char*>(file.c_str()), nullptr};
   pid_t middle = fork();
   if (middle < 0) {
     int error = errno;
     close(report[0]);
     close(report[1]);
-    return Error{std::strerror(error)};
+    return Error{system_error_text(error)};
   }
   if (middle == 0) {
     setsid();
@@ -54,7 +56,7 @@ Result<void> start_detached(const std::string& file) {
     got = read(report[0], &error, sizeof error);
   } while (got < 0 && errno == EINTR);
   close(report[0]);
-  if (got == static_cast<ssize_t>(sizeof error)) return Error{std::strerror(error)};
+  if (got == static_cast<ssize_t>(sizeof error)) return Error{system_error_text(error)};
   return {};
 }
 
@@ -72,7 +74,7 @@ Result<void> launch_default(const char* uri) {
 
 Result<void> open_path(const std::filesystem::path& path) {
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return Error{std::strerror(errno)};
+  if (stat(path.c_str(), &info) != 0) return Error{system_error_text(errno)};
   if (S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0) return start_detached(path.string());
 
   GError* error = nullptr;

@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "common/system_error.h"
 #include "build_settings.h"
 #include "platform/process.h"
 
@@ -111,10 +112,10 @@ Result<void> write_desktop_shortcut(const std::filesystem::path& desktop, const 
   text += "Path=" + entry_string(folder) + "\n";
 
   std::ofstream out(link, std::ios::binary | std::ios::trunc);
-  if (!out) return Error{std::error_code(errno, std::generic_category()).message()};
+  if (!out) return Error{system_error_text(errno)};
   out << text;
   out.close();
-  if (!out) return Error{std::error_code(errno, std::generic_category()).message()};
+  if (!out) return Error{system_error_text(errno)};
   // Desktops launch only launchers marked executable.
   chmod(link.c_str(), 0755);
   return {};

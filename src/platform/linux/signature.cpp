@@ -14,11 +14,12 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include "common/system_error.h"
+
 namespace ludora::platform {
 
 namespace {
 
-std::string os_error(int code) { return std::strerror(code); }
 
 // A whole file mapped read-only: Ed25519 signs in one shot, so the message must be one span,
 // and a mapping keeps a release of tens of MB out of the heap.
@@ -30,14 +31,14 @@ class Mapping {
   }
   Result<void> open(const std::filesystem::path& path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) return Error{"无法读取文件: " + os_error(errno)};
+    if (fd_ < 0) return Error{"无法读取文件: " + system_error_text(errno)};
     struct stat info {};
-    if (fstat(fd_, &info) != 0) return Error{"无法读取文件: " + os_error(errno)};
+    if (fstat(fd_, &info) != 0) return Error{"无法读取文件: " + system_error_text(errno)};
     if (!S_ISREG(info.st_mode)) return Error{"无法读取文件: 不是普通文件"};
     size_ = static_cast<std::size_t>(info.st_size);
     if (size_ == 0) return {};
     void* data = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd_, 0);
-    if (data == MAP_FAILED) return Error{"无法读取文件: " + os_error(errno)};
+    if (data == MAP_FAILED) return Error{"无法读取文件: " + system_error_text(errno)};
     data_ = data;
     return {};
   }
@@ -106,7 +107,7 @@ Result<void> verify_release(const std::filesystem::path& file, std::string_view 
 Result<void> sign_release(const std::filesystem::path& private_key_pem, const std::filesystem::path& input,
                           const std::filesystem::path& output) {
   std::FILE* key_file = std::fopen(private_key_pem.c_str(), "rb");
-  if (key_file == nullptr) return Error{"无法读取私钥: " + os_error(errno)};
+  if (key_file == nullptr) return Error{"无法读取私钥: " + system_error_text(errno)};
   KeyPtr key(PEM_read_PrivateKey(key_file, nullptr, nullptr, nullptr));
   std::fclose(key_file);
   if (!key) return Error{"私钥无效"};
@@ -128,7 +129,7 @@ Result<void> sign_release(const std::filesystem::path& private_key_pem, const st
   }
 
   std::FILE* out = std::fopen(output.c_str(), "wb");
-  if (out == nullptr) return Error{"无法写入文件: " + os_error(errno)};
+  if (out == nullptr) return Error{"无法写入文件: " + system_error_text(errno)};
   bool written = std::fwrite(mapping.data(), 1, mapping.size(), out) == mapping.size() &&
                  std::fwrite(raw.value().data(), 1, signature_key_size, out) == signature_key_size &&
                  std::fwrite(signature, 1, signature_size, out) == signature_size &&
@@ -138,7 +139,7 @@ Result<void> sign_release(const std::filesystem::path& private_key_pem, const st
     written = false;
     error = errno;
   }
-  if (!written) return Error{"无法写入文件: " + os_error(error)};
+  if (!written) return Error{"无法写入文件: " + system_error_text(error)};
   return {};
 }
 
