@@ -41,6 +41,7 @@ std::optional<platform::Asset> serve(const AssetTable& table, std::string_view p
 }  // namespace
 
 void run_shell(const AssetTable& assets, std::span<const std::uint8_t> icon_png) {
+  const bool automation = platform::settle_automation();
   auto dirs = platform::user_dirs();
   if (!dirs) stop_program(shell_failure_text, dirs.error());
 
@@ -72,6 +73,7 @@ void run_shell(const AssetTable& assets, std::span<const std::uint8_t> icon_png)
   config.assets = [&assets](std::string_view path) { return serve(assets, path); };
   config.own_origin_script = page_bootstrap_script();
   config.icon_png.assign(icon_png.begin(), icon_png.end());
+  config.automation = automation;
   config.on_start = [log_dir = dirs.value().logs, &desktop]() -> Result<void> {
     if (auto started = logging::start_logger(log_dir); !started) return started;
     // The logger's third output: every record to every page as "log://log".
