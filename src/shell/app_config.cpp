@@ -15,7 +15,7 @@ namespace ludora {
 
 namespace {
 
-constexpr std::size_t context_stack_bytes = 8 * 1024 * 1024;
+constexpr std::size_t context_stack_bytes = std::size_t{8} * 1024 * 1024;
 
 }  // namespace
 
