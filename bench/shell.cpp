@@ -82,7 +82,7 @@ class Harness {
   }
 
  private:
-  Harness() : app_{runtime_, stores_, folder_, folder_, nullptr, [](int) {}} {
+  Harness() : app_{.runtime = runtime_, .stores = stores_, .windows = nullptr, .exit = [](int) {}} {
     platform::DesktopConfig config;
     config.identifier = "ludora-bench-" + std::to_string(getpid());
     config.scheme = std::string(page_scheme);

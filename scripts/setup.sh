@@ -12,6 +12,7 @@ packages=(
   fonts-droid-fallback
   xvfb xauth openbox dbus dbus-x11 x11-utils xdotool imagemagick webkit2gtk-driver
   nginx-light tinyproxy desktop-file-utils openssl curl
+  clang-tidy clang-format
 )
 # Node.js comes with the machine; Debian's only where there is none.
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)

@@ -54,8 +54,6 @@ class SettingsStore {
   // Writes a change still waiting for its delayed save, now.
   void save_pending();
 
-  const std::filesystem::path& path() const { return path_; }
-
  private:
   void changed();
   void save_loop();
@@ -92,8 +90,6 @@ class SettingsStores {
   Result<std::shared_ptr<SettingsStore>> open(std::string_view name);
   // Writes every store's change still waiting for its delayed save; called before the process ends.
   void save_pending();
-
-  const std::filesystem::path& folder() const { return folder_; }
 
  private:
   const std::filesystem::path folder_;

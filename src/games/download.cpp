@@ -11,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/system_error.h"
 #include "common/http_client.h"
 #include "common/json_writer.h"
 #include "platform/folder.h"
@@ -35,7 +36,6 @@ std::string event_text(std::string_view name, const std::string& data) {
   return out;
 }
 
-std::string os_error_text(int code) { return std::error_code(code, std::generic_category()).message(); }
 
 // Save paths being downloaded right now. A second call for one of them waits until the first
 // has ended and then looks at the file system again, so two calls never write one file.
@@ -52,9 +52,7 @@ class InFlight {
       bool claimed = false;
       co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
           [this, &path, &claimed](auto handler) {
-            auto executor = asio::get_associated_executor(handler);
-            auto held = std::make_shared<decltype(handler)>(std::move(handler));
-            auto resume = [held, executor]() { asio::post(executor, [held]() mutable { std::move (*held)(); }); };
+            auto resume = resume_on_own_executor(std::move(handler));
             std::unique_lock lock(mutex_);
             auto found = waiters_.find(path);
             if (found == waiters_.end()) {
@@ -189,9 +187,7 @@ class WriteSlot {
   Task<std::optional<std::string>> wait() {
     co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
         [this](auto handler) {
-          auto executor = asio::get_associated_executor(handler);
-          auto held = std::make_shared<decltype(handler)>(std::move(handler));
-          auto resume = [held, executor]() { asio::post(executor, [held]() mutable { std::move (*held)(); }); };
+          auto resume = resume_on_own_executor(std::move(handler));
           std::unique_lock lock(mutex_);
           if (done_) {
             lock.unlock();
@@ -219,7 +215,7 @@ Task<void> write_chunk(Runtime& runtime, std::shared_ptr<PartFile> part, std::sh
   PartFile* file = part.get();
   const std::string* bytes = slot->data.get();
   auto failed = co_await runtime.blocking([file, bytes]() -> std::optional<std::string> {
-    if (std::fwrite(bytes->data(), 1, bytes->size(), file->file.get()) != bytes->size()) return os_error_text(errno);
+    if (std::fwrite(bytes->data(), 1, bytes->size(), file->file.get()) != bytes->size()) return system_error_text(errno);
     return std::nullopt;
   });
   slot->complete(std::move(failed));
@@ -443,7 +439,7 @@ Task<void> run_download(Runtime& runtime, DownloadRequest request) {
       std::fclose(open_file);
       return flushed.error();
     }
-    if (std::fclose(open_file) != 0) return os_error_text(errno);
+    if (std::fclose(open_file) != 0) return system_error_text(errno);
     if (auto renamed = file->folder->rename(file->part, file->name); !renamed) return renamed.error();
     return std::nullopt;
   });

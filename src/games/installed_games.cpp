@@ -69,7 +69,7 @@ std::string start_procedure_answer(const fs::path& path) {
 Answer get_recent_game(App& app) { return Answer::text(recent_games_answer(get_game_root(app))); }
 
 Task<Answer> start_procedure(App& app, Args args) {
-  const std::string path = args.text(0);
+  const std::string& path = args.text(0);
   // Named before the co_await: GCC 12 destroys non-trivial temporaries of a co_await expression twice.
   auto start = [path] { return start_procedure_answer(path); };
   std::string answer = co_await app.runtime.blocking(std::move(start));

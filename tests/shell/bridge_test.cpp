@@ -243,7 +243,9 @@ TEST(Bridge, StoreCommandsRejectBadArguments) {
     auto replies = rig.post(body);
     ASSERT_EQ(replies.size(), 1u) << body;
     EXPECT_FALSE(replies[0]["ok"].get<bool>()) << body;
-    if (!text.empty()) EXPECT_EQ(replies[0]["error"], text) << body;
+    if (!text.empty()) {
+      EXPECT_EQ(replies[0]["error"], text) << body;
+    }
   }
 }
 

@@ -9,13 +9,13 @@
 #include <string>
 #include <system_error>
 
+#include "common/system_error.h"
+
 namespace ludora::platform {
 
 namespace {
 
-std::string os_error(const std::string& what, int code = errno) {
-  return what + ": " + std::generic_category().message(code);
-}
+std::string os_error(const std::string& what, int code = errno) { return what + ": " + system_error_text(code); }
 
 // Writes all of content to fd and flushes it to the disk; errno tells why not.
 bool write_all(int fd, std::string_view content) {

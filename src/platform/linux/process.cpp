@@ -11,6 +11,8 @@
 #include <string>
 #include <system_error>
 
+#include "common/system_error.h"
+
 namespace ludora::platform {
 
 Result<std::filesystem::path> executable_path() {
@@ -29,7 +31,7 @@ Result<std::filesystem::path> current_directory() {
 
 Result<void> set_environment(std::string_view name, std::string_view value) {
   if (::setenv(std::string(name).c_str(), std::string(value).c_str(), 1) != 0) {
-    return Error{std::generic_category().message(errno)};
+    return Error{system_error_text(errno)};
   }
   return {};
 }

@@ -12,6 +12,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include "common/system_error.h"
 #include "platform/user_dirs.h"
 
 namespace ludora::platform {
@@ -25,7 +26,7 @@ constexpr std::size_t tag_size = 16;
 constexpr std::string_view associated_data = "tevrin-Ludora token v1";
 
 std::string os_error(const std::filesystem::path& path) {
-  return path.string() + ": " + std::generic_category().message(errno);
+  return path.string() + ": " + system_error_text(errno);
 }
 
 Result<std::string> read_key(int fd, const std::filesystem::path& path) {

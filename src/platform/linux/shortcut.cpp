@@ -11,6 +11,7 @@
 #include <string>
 #include <system_error>
 
+#include "common/system_error.h"
 #include "build_settings.h"
 #include "platform/atomic_file.h"
 #include "platform/process.h"
@@ -150,10 +151,10 @@ Result<void> write_desktop_shortcut(const std::filesystem::path& desktop, const 
   text += "Icon=" + entry_string(desktop_icon_name()) + "\n";
 
   std::ofstream out(link, std::ios::binary | std::ios::trunc);
-  if (!out) return Error{std::error_code(errno, std::generic_category()).message()};
+  if (!out) return Error{system_error_text(errno)};
   out << text;
   out.close();
-  if (!out) return Error{std::error_code(errno, std::generic_category()).message()};
+  if (!out) return Error{system_error_text(errno)};
   // Desktops launch only launchers marked executable.
   chmod(link.c_str(), 0755);
   return {};

@@ -15,11 +15,14 @@
 #include <cstring>
 #include <thread>
 
+#include "common/system_error.h"
+#include "platform/linux/private_folder.h"
+
 namespace ludora::platform::gtk {
 
 namespace {
 
-std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string errno_text(const char* what) { return std::string(what) + ": " + system_error_text(errno); }
 
 Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
   sockaddr_un address{};
@@ -88,12 +91,7 @@ Result<std::filesystem::path> InstanceLock::default_folder(const std::string& id
   }
   // A folder of our own in /tmp; refuse one that someone else owns or that others can enter.
   std::filesystem::path folder = "/tmp/" + identifier + "-" + std::to_string(getuid());
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return Error{errno_text("mkdir")};
-  struct stat info {};
-  if (lstat(folder.c_str(), &info) != 0) return Error{errno_text("lstat")};
-  if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 077) != 0) {
-    return Error{"unsafe runtime folder " + folder.string()};
-  }
+  if (auto made = make_private_folder(folder); !made) return Error{made.error()};
   return folder;
 }
 
