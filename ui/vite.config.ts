@@ -3,12 +3,19 @@ import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 
+// The body font is a system file: the style sheet's address of it resolves to that file, so the
+// build emits it without a copy in the source tree (scripts/prepare-assets.mjs checks it is there).
+const bodyFont = process.env.LUDORA_BODY_FONT ?? "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+
 export default defineConfig({
   // Absolute asset paths: a reload of a nested route must still find /assets/.
   base: "/",
   plugins: [react(), tailwindcss()],
   resolve: {
-    alias: { "@": fileURLToPath(new URL("./src", import.meta.url)) },
+    alias: {
+      "./assets/fonts/PingFang.ttf": bodyFont,
+      "@": fileURLToPath(new URL("./src", import.meta.url)),
+    },
   },
   clearScreen: false,
   server: { port: 1420, strictPort: true },

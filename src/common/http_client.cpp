@@ -11,11 +11,7 @@ template <class T, class Start>
 Task<T> from_network(Start start) {
   return asio::async_initiate<decltype(asio::use_awaitable), void(T)>(
       [start = std::move(start)](auto handler) mutable {
-        auto executor = asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
-        auto shared = std::make_shared<decltype(handler)>(std::move(handler));
-        start([shared, executor](T value) mutable {
-          asio::post(executor, [shared, value = std::move(value)]() mutable { (*shared)(std::move(value)); });
-        });
+        start([resume = resume_on_own_executor(std::move(handler))](T value) { resume(std::move(value)); });
       },
       asio::use_awaitable);
 }

@@ -2,6 +2,7 @@
 // HTTP exchanges on libcurl. Every exchange uses a fresh easy handle and its own connection;
 // one network thread drives all transfers, so a waiting request holds no worker thread.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,6 +23,7 @@ struct Request {
   std::chrono::milliseconds connect_timeout{0};  // 0: no limit
   std::chrono::milliseconds total_timeout{0};    // the whole exchange; 0: no limit
   std::chrono::milliseconds stall_timeout{0};    // no body byte for this long; 0: no limit
+  std::size_t body_limit = 0;                    // fetch: most body bytes taken; 0: no limit
 };
 
 struct Head {
@@ -49,7 +51,8 @@ class Stream {
 //   "builder error"                                      the request cannot be built (bad header value)
 //   "error sending request for url (URL)"                connect or send failed, or timed out
 //   "error following redirect for url (URL)"             more than ten redirects
-//   "request or response body error: DETAIL"             the body could not be read
+//   "request or response body error: DETAIL"             the body could not be read, or it
+//                                                        is larger than the request's body_limit
 Task<Result<Response>> fetch(Request request);
 Task<Result<std::unique_ptr<Stream>>> open(Request request);
 

@@ -62,6 +62,7 @@ struct Transfer {
   Head head;
 
   std::string body;  // fetch only
+  bool over_limit = false;
   FetchDone fetch_done;
   HeadDone head_done;  // stream: fired once
   ChunkDone pending_chunk;
@@ -139,6 +140,10 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   const size_t length = size * count;
   t.last_activity = Clock::now();
   if (!t.streaming) {
+    if (t.request.body_limit > 0 && t.body.size() + length > t.request.body_limit) {
+      t.over_limit = true;
+      return 0;  // libcurl ends the transfer with a write error
+    }
     t.body.append(data, length);
     return length;
   }
@@ -252,6 +257,9 @@ class Engine {
   std::string describe(const Transfer& t, CURLcode code) {
     if (code == CURLE_TOO_MANY_REDIRECTS) return "error following redirect for url (" + t.request.url + ")";
     if (code == CURLE_URL_MALFORMAT && t.line_status == 0) return "builder error";
+    if (t.over_limit) {
+      return "request or response body error: body larger than " + std::to_string(t.request.body_limit) + " bytes";
+    }
     if (t.head_complete) {
       std::string detail = t.error_buffer[0] != '\0' ? t.error_buffer : curl_easy_strerror(code);
       return "request or response body error: " + detail;

@@ -8,6 +8,7 @@
 namespace ludora::json {
 
 std::string format_double(double value) {
+  if (!std::isfinite(value)) return "null";  // as JSON writers do: infinity and NaN have no JSON form
   if (value == 0.0) return std::signbit(value) ? "-0.0" : "0.0";
   std::string out;
   if (value < 0) {
@@ -17,7 +18,7 @@ std::string format_double(double value) {
   // Scientific form of the shortest round trip: d[.ddd]e±x.
   char buf[64];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-  if (ec != std::errc()) return "null";  // inf and nan have no JSON form
+  if (ec != std::errc()) return "null";
   std::string_view sci(buf, static_cast<std::size_t>(end - buf));
   auto epos = sci.find('e');
   std::string digits;

@@ -9,7 +9,7 @@
 namespace ludora::json {
 
 // Shortest decimal text that reads back as the same double; always shows a fraction or an
-// exponent (3.0, 12.5, 0.00001, 1e21, 1.5e-7, -0.0).
+// exponent (3.0, 12.5, 0.00001, 1e21, 1.5e-7, -0.0); null for infinity and NaN.
 std::string format_double(double value);
 
 // A JSON string literal: quotes, reverse solidus and control characters escaped, the rest as UTF-8

@@ -18,7 +18,10 @@ using DriveEnumerator = std::function<Result<platform::DriveList>()>;
 std::string get_game_root(App& app);
 std::string get_game_root(App& app, const DriveEnumerator& drives);
 
-// The default directory for these drives (the choice above, without the store).
-std::string default_game_root(const platform::DriveList& drives);
+// The default directory for these drives (the choice above, without the store). A directory that
+// usable refuses (someone else's, or open to others' writes) is passed over for the next choice;
+// in the end the system drive's is taken.
+using FolderCheck = std::function<bool(const std::string& directory)>;
+std::string default_game_root(const platform::DriveList& drives, const FolderCheck& usable = {});
 
 }  // namespace ludora

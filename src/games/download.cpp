@@ -1,5 +1,6 @@
 #include "games/download.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -10,8 +11,10 @@
 #include <system_error>
 #include <vector>
 
+#include "common/system_error.h"
 #include "common/http_client.h"
 #include "common/json_writer.h"
+#include "platform/folder.h"
 #include "platform/release_file.h"
 #include "core/app.h"
 #include "core/game_directory.h"
@@ -33,7 +36,6 @@ std::string event_text(std::string_view name, const std::string& data) {
   return out;
 }
 
-std::string os_error_text(int code) { return std::error_code(code, std::generic_category()).message(); }
 
 // Save paths being downloaded right now. A second call for one of them waits until the first
 // has ended and then looks at the file system again, so two calls never write one file.
@@ -50,9 +52,7 @@ class InFlight {
       bool claimed = false;
       co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
           [this, &path, &claimed](auto handler) {
-            auto executor = asio::get_associated_executor(handler);
-            auto held = std::make_shared<decltype(handler)>(std::move(handler));
-            auto resume = [held, executor]() { asio::post(executor, [held]() mutable { std::move (*held)(); }); };
+            auto resume = resume_on_own_executor(std::move(handler));
             std::unique_lock lock(mutex_);
             auto found = waiters_.find(path);
             if (found == waiters_.end()) {
@@ -102,11 +102,70 @@ struct FileClose {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileClose>;
 
-// The open temporary file; the blocking pool works on it while a write runs.
+// The open temporary file in its open save folder; the blocking pool works on it while a write runs.
 struct PartFile {
   FilePtr file;
-  std::filesystem::path path;
+  std::optional<platform::Folder> folder;
+  std::string name;  // the file's own name
+  std::string part;  // the temporary name beside it
 };
+
+// The game directory as the user chose it (links in it followed), and the folder names below it
+// that lead to the save folder: a directory text without a final separator continues into the
+// first of them, as the save path's text does.
+struct SaveFolders {
+  std::string base;
+  std::vector<std::string> levels;
+};
+
+// The save folder below the game directory, by model: game/A<stem> or tool/<stem>.
+// The name of the save folder: "A" + folder stem for a game, the folder stem for a tool.
+std::optional<std::string> save_folder_name(std::string_view file, std::string_view model) {
+  if (model == "1") return "A" + folder_stem(file);
+  if (model == "2") return folder_stem(file);
+  return std::nullopt;
+}
+
+std::optional<std::string> folder_below_root(std::string_view file, std::string_view model) {
+  auto name = save_folder_name(file, model);
+  if (!name) return std::nullopt;
+  std::string folder = model == "1" ? "game" : "tool";
+  folder += separator;
+  folder += *name;
+  return folder;
+}
+
+SaveFolders save_folders(std::string_view game_root, const std::string& below) {
+  const std::string whole = std::string(game_root) + below;
+  const std::size_t cut = game_root.rfind(separator);
+  SaveFolders out;
+  out.base = cut == std::string_view::npos ? std::string() : whole.substr(0, cut + 1);
+  std::string level;
+  for (std::size_t i = out.base.size(); i <= whole.size(); ++i) {
+    if (i == whole.size() || whole[i] == separator) {
+      if (!level.empty()) out.levels.push_back(std::move(level));  // an empty stem adds no level
+      level.clear();
+    } else {
+      level += whole[i];
+    }
+  }
+  return out;
+}
+
+// The save folder, each level below the game directory opened without following a link, made
+// when create is set. The game directory must be the user's own.
+Result<platform::Folder> open_save_folder(const SaveFolders& folders, bool create) {
+  auto opened = platform::Folder::open(folders.base.empty() ? std::string(".") : folders.base);
+  if (!opened) return Error{opened.error()};
+  if (auto own = opened.value().require_own(); !own) return Error{own.error()};
+  platform::Folder folder = std::move(opened).value();
+  for (const auto& level : folders.levels) {
+    auto next = folder.child(level, create);
+    if (!next) return Error{next.error()};
+    folder = std::move(next).value();
+  }
+  return folder;
+}
 
 // One chunk on its way to the file, and the outcome of its write once known.
 class WriteSlot {
@@ -128,9 +187,7 @@ class WriteSlot {
   Task<std::optional<std::string>> wait() {
     co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
         [this](auto handler) {
-          auto executor = asio::get_associated_executor(handler);
-          auto held = std::make_shared<decltype(handler)>(std::move(handler));
-          auto resume = [held, executor]() { asio::post(executor, [held]() mutable { std::move (*held)(); }); };
+          auto resume = resume_on_own_executor(std::move(handler));
           std::unique_lock lock(mutex_);
           if (done_) {
             lock.unlock();
@@ -158,7 +215,7 @@ Task<void> write_chunk(Runtime& runtime, std::shared_ptr<PartFile> part, std::sh
   PartFile* file = part.get();
   const std::string* bytes = slot->data.get();
   auto failed = co_await runtime.blocking([file, bytes]() -> std::optional<std::string> {
-    if (std::fwrite(bytes->data(), 1, bytes->size(), file->file.get()) != bytes->size()) return os_error_text(errno);
+    if (std::fwrite(bytes->data(), 1, bytes->size(), file->file.get()) != bytes->size()) return system_error_text(errno);
     return std::nullopt;
   });
   slot->complete(std::move(failed));
@@ -220,27 +277,28 @@ std::string folder_stem(std::string_view file) {
   return stem;
 }
 
+bool has_control_character(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+  });
+}
+
 bool is_plain_file_name(std::string_view file) {
-  return file.find_first_of("\\/:") == std::string_view::npos && file != "." && file != "..";
+  // NUL would cut the path short where the system reads it; no control character is a name's.
+  return !file.empty() && !has_control_character(file) && file.find_first_of("\\/:") == std::string_view::npos &&
+         file != "." && file != "..";
 }
 
 std::optional<std::string> download_save_path(std::string_view game_root, std::string_view file,
                                               std::string_view model) {
-  std::string folder(game_root);
-  if (model == "1") {
-    folder += "game";
-    folder += separator;
-    folder += 'A';
-  } else if (model == "2") {
-    folder += "tool";
-    folder += separator;
-  } else {
-    return std::nullopt;
-  }
-  folder += folder_stem(file);
-  folder += separator;
-  folder += file;
-  return folder;
+  auto below = folder_below_root(file, model);
+  if (!below) return std::nullopt;
+  std::string path(game_root);
+  path += *below;
+  path += separator;
+  path += file;
+  return path;
 }
 
 Task<void> run_download(Runtime& runtime, DownloadRequest request) {
@@ -254,17 +312,29 @@ Task<void> run_download(Runtime& runtime, DownloadRequest request) {
     send_error(channel, "数据存储目录不存在.");
     co_return;
   }
+  // The save folder must itself be a name inside game/ or tool/: the stem of "A.." is "..".
+  if (!is_plain_file_name(*save_folder_name(request.file, request.model))) {
+    send_error(channel, "文件名无效: " + request.file);
+    co_return;
+  }
   const std::string save_path = *save;
-  const std::filesystem::path target(save_path);
+  const SaveFolders folders = save_folders(request.game_root, *folder_below_root(request.file, request.model));
 
   co_await InFlight::instance().claim(save_path);
   Claim claim(save_path);
 
-  std::error_code error;
-  if (std::filesystem::symlink_status(target, error).type() != std::filesystem::file_type::not_found &&
-      !error) {
-    (void)channel.send(download_finished_event(0.0, save_path));
-    co_return;
+  // A game directory that is not the user's own is never used, not even to find a file in it.
+  if (auto base = platform::Folder::open(folders.base.empty() ? std::string(".") : folders.base); base) {
+    if (auto own = base.value().require_own(); !own) {
+      send_error(channel, "创建下载目录失败: " + own.error());
+      co_return;
+    }
+  }
+  if (auto present = open_save_folder(folders, false); present) {
+    if (auto held = present.value().holds(request.file); held && held.value()) {
+      (void)channel.send(download_finished_event(0.0, save_path));
+      co_return;
+    }
   }
 
   http::Request get;
@@ -277,9 +347,15 @@ Task<void> run_download(Runtime& runtime, DownloadRequest request) {
   }
   std::unique_ptr<http::Stream> body = std::move(opened).value();
 
-  std::filesystem::create_directories(target.parent_path(), error);
+  std::error_code error;
+  if (!folders.base.empty()) std::filesystem::create_directories(folders.base, error);
   if (error) {
     send_error(channel, "创建下载目录失败: " + error.message());
+    co_return;
+  }
+  auto save_folder = open_save_folder(folders, true);
+  if (!save_folder) {
+    send_error(channel, "创建下载目录失败: " + save_folder.error());
     co_return;
   }
 
@@ -293,14 +369,22 @@ Task<void> run_download(Runtime& runtime, DownloadRequest request) {
   // The body goes to a name of its own beside the save path and takes the save path only when
   // complete, so a broken download never looks finished.
   auto part = std::make_shared<PartFile>();
-  part->path = target;
-  part->path += ".part";
+  part->folder.emplace(std::move(save_folder).value());
+  part->name = request.file;
+  part->part = request.file + ".part";
   // The blocking pool gets callables that hold only pointers, so they are trivially destroyed
   // inside the co_await expressions (GCC 12 destroys non-trivial temporaries there twice).
   PartFile* file = part.get();
   auto created = co_await runtime.blocking([file]() -> std::optional<std::string> {
-    file->file.reset(std::fopen(file->path.c_str(), "wb"));
-    if (!file->file) return os_error_text(errno);
+    // Made anew, never through an entry already there: a leftover of an earlier run (or a
+    // link put in its place) is removed first, not written through.
+    auto made = file->folder->create_file(file->part, 0666);
+    if (!made) {
+      (void)file->folder->remove(file->part);
+      made = file->folder->create_file(file->part, 0666);
+    }
+    if (!made) return made.error();
+    file->file.reset(made.value());
     return std::nullopt;
   });
   if (created) {
@@ -310,8 +394,7 @@ Task<void> run_download(Runtime& runtime, DownloadRequest request) {
   auto discard = [&runtime, file]() -> Task<void> {
     return runtime.blocking([file] {
       file->file.reset();
-      std::error_code ignored;
-      std::filesystem::remove(file->path, ignored);
+      (void)file->folder->remove(file->part);
     });
   };
 
@@ -349,18 +432,15 @@ Task<void> run_download(Runtime& runtime, DownloadRequest request) {
   }
   body.reset();
 
-  const std::filesystem::path* final_path = &target;
-  auto completed = co_await runtime.blocking([file, final_path]() -> std::optional<std::string> {
+  auto completed = co_await runtime.blocking([file]() -> std::optional<std::string> {
     std::FILE* open_file = file->file.release();
     // On the disk before the rename, so that a finished name never holds a cut file.
     if (auto flushed = platform::flush_to_disk(open_file); !flushed) {
       std::fclose(open_file);
       return flushed.error();
     }
-    if (std::fclose(open_file) != 0) return os_error_text(errno);
-    std::error_code renamed;
-    std::filesystem::rename(file->path, *final_path, renamed);
-    if (renamed) return renamed.message();
+    if (std::fclose(open_file) != 0) return system_error_text(errno);
+    if (auto renamed = file->folder->rename(file->part, file->name); !renamed) return renamed.error();
     return std::nullopt;
   });
   if (completed) {

@@ -1,7 +1,6 @@
 #include "games/self_update.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <system_error>
@@ -9,10 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/system_error.h"
 #include "build_settings.h"
 #include "common/http_client.h"
 #include "common/log.h"
-#include "platform/opener.h"
+#include "common/version.h"
+#include "platform/folder.h"
 #include "platform/process.h"
 #include "platform/release_file.h"
 #include "platform/shortcut.h"
@@ -27,136 +28,44 @@ namespace {
 constexpr std::string_view helpers = "app_lib::helpers";
 constexpr std::string_view task_target = "app_lib";
 
-struct Version {
-  std::vector<std::uint64_t> numbers;
-  std::vector<std::string_view> pre_release;
-};
-
-bool is_identifier(std::string_view part) {
-  if (part.empty()) return false;
-  for (char c : part) {
-    bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
-    if (!ok) return false;
-  }
-  return true;
-}
-
-bool is_digits(std::string_view part) {
-  if (part.empty()) return false;
-  for (char c : part) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-std::vector<std::string_view> split_dots(std::string_view text) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    std::size_t dot = text.find('.');
-    parts.push_back(text.substr(0, dot));
-    if (dot == std::string_view::npos) return parts;
-    text.remove_prefix(dot + 1);
-  }
-}
-
-std::optional<Version> read_version(std::string_view text) {
-  std::size_t plus = text.find('+');
-  if (plus != std::string_view::npos) {
-    for (auto part : split_dots(text.substr(plus + 1))) {
-      if (!is_identifier(part)) return std::nullopt;
-    }
-    text = text.substr(0, plus);
-  }
-  Version version;
-  std::size_t dash = text.find('-');
-  if (dash != std::string_view::npos) {
-    version.pre_release = split_dots(text.substr(dash + 1));
-    for (auto part : version.pre_release) {
-      if (!is_identifier(part)) return std::nullopt;
-    }
-    text = text.substr(0, dash);
-  }
-  for (auto part : split_dots(text)) {
-    std::uint64_t number = 0;
-    if (!is_digits(part)) return std::nullopt;
-    auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), number);
-    if (error != std::errc() || end != part.data() + part.size()) return std::nullopt;
-    version.numbers.push_back(number);
-  }
-  return version;
-}
-
-// Numeric identifiers compare as numbers and before alphanumeric ones.
-int compare_identifier(std::string_view a, std::string_view b) {
-  bool a_number = is_digits(a);
-  bool b_number = is_digits(b);
-  if (a_number && b_number) {
-    while (a.size() > 1 && a.front() == '0') a.remove_prefix(1);
-    while (b.size() > 1 && b.front() == '0') b.remove_prefix(1);
-    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  } else if (a_number != b_number) {
-    return a_number ? -1 : 1;
-  }
-  int order = a.compare(b);
-  return order < 0 ? -1 : (order > 0 ? 1 : 0);
-}
-
-int compare_versions(const Version& a, const Version& b) {
-  std::size_t count = std::max(a.numbers.size(), b.numbers.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    std::uint64_t x = i < a.numbers.size() ? a.numbers[i] : 0;
-    std::uint64_t y = i < b.numbers.size() ? b.numbers[i] : 0;
-    if (x != y) return x < y ? -1 : 1;
-  }
-  // A pre-release comes before its release.
-  if (a.pre_release.empty() || b.pre_release.empty()) {
-    if (a.pre_release.empty() == b.pre_release.empty()) return 0;
-    return a.pre_release.empty() ? 1 : -1;
-  }
-  std::size_t common = std::min(a.pre_release.size(), b.pre_release.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    if (int order = compare_identifier(a.pre_release[i], b.pre_release[i]); order != 0) return order;
-  }
-  if (a.pre_release.size() == b.pre_release.size()) return 0;
-  return a.pre_release.size() < b.pre_release.size() ? -1 : 1;
-}
-
 std::string text_member(const nlohmann::json& entry, const char* name) {
   const auto& value = entry[name];
   return value.is_string() ? value.get<std::string>() : std::string();
 }
 
-std::string os_error(int code) { return std::error_code(code, std::generic_category()).message(); }
-
-void remove_quietly(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
-}
 
 struct FileClose {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-// Streams the release to part with blocking writes inside the task, flushed to the disk.
-Task<Result<void>> fetch_release(std::string url, std::filesystem::path part, std::chrono::milliseconds stall_limit) {
+Error refused_status(std::string_view what, long status) { return Error{std::string(what) + ": HTTP " + std::to_string(status)}; }
+
+// Streams the release into part, a new file of folder (an entry already there is refused, and a
+// link is never followed), with blocking writes inside the task, flushed to the disk.
+Task<Result<void>> fetch_release(std::string url, const platform::Folder& folder, std::string part,
+                                 std::chrono::milliseconds stall_limit) {
   http::Request get;
   get.url = std::move(url);
   get.stall_timeout = stall_limit;
   auto opened = co_await http::open(std::move(get));
   if (!opened) co_return Error{opened.error()};
   std::unique_ptr<http::Stream> body = std::move(opened).value();
+  const long status = body->head().status;
+  if (status < 200 || status > 299) co_return refused_status("下载新版本失败", status);
 
-  std::unique_ptr<std::FILE, FileClose> file(std::fopen(part.c_str(), "wb"));
-  if (!file) co_return Error{os_error(errno)};
+  // Only the owner may run or change it until it has been checked.
+  auto created = folder.create_file(part, 0700);
+  if (!created) co_return Error{created.error()};
+  std::unique_ptr<std::FILE, FileClose> file(created.value());
   for (;;) {
     auto chunk = co_await body->next();
     if (!chunk) co_return Error{chunk.error()};
     if (!chunk.value()) break;
     const std::string& data = *chunk.value();
-    if (std::fwrite(data.data(), 1, data.size(), file.get()) != data.size()) co_return Error{os_error(errno)};
+    if (std::fwrite(data.data(), 1, data.size(), file.get()) != data.size()) co_return Error{system_error_text(errno)};
   }
   if (auto flushed = platform::flush_to_disk(file.get()); !flushed) co_return Error{flushed.error()};
-  if (std::fclose(file.release()) != 0) co_return Error{os_error(errno)};
+  if (std::fclose(file.release()) != 0) co_return Error{system_error_text(errno)};
   co_return Result<void>{};
 }
 
@@ -165,12 +74,37 @@ Error start_failed(const std::string& text) {
   return Error{text};
 }
 
+// Opens the release once and checks, marks and starts that one open file. A release that is not
+// the publisher's, not signed for this product as the announced version, or that changed while
+// it was checked, is removed, so the next start fetches it again.
+Result<void> start_release(const platform::Folder& folder, const std::string& name, const std::string& version,
+                           const UpdateSettings& settings) {
+  auto refuse = [&](const std::string& text) {
+    (void)folder.remove(name);
+    return start_failed(text);
+  };
+  auto opened = platform::ReleaseFile::open(folder, name);
+  if (!opened) return refuse(opened.error());
+  const platform::ReleaseFile& file = opened.value();
+  auto signed_as = platform::verify_release(file, settings.publisher_public_key_pem);
+  if (!signed_as) return refuse(signed_as.error());
+  const auto& release = signed_as.value();
+  if (release.product != build::PRODUCT_NAME) return refuse("发布的产品不符: " + release.product);
+  // The announced version is newer than this one, so the signed one must be it.
+  if (release.version != version) return refuse("签名的版本与清单不符: " + release.version);
+  // The new copy knows itself by this name.
+  if (!file.named_by(folder, name)) return refuse("文件在校验时被替换");
+  if (auto marked = file.mark_executable(); !marked) return start_failed(marked.error());
+  if (auto started = file.start(folder.path() / name); !started) return start_failed(started.error());
+  return {};
+}
+
 }  // namespace
 
 bool is_newer_version(std::string_view candidate, std::string_view current) {
-  auto a = read_version(candidate);
-  auto b = read_version(current);
-  return a && b && compare_versions(*a, *b) > 0;
+  auto a = parse_version(candidate, VersionForm::dotted);
+  auto b = parse_version(current, VersionForm::dotted);
+  return a && b && compare_versions(a.value(), b.value()) > 0;
 }
 
 UpdateSettings build_update_settings(App& app) {
@@ -189,8 +123,11 @@ Task<Result<UpdateOutcome>> check_update(UpdateSettings settings) {
   http::Request get;
   get.url = settings.manifest_url;
   get.total_timeout = settings.manifest_limit;
+  get.body_limit = manifest_size_limit;
   auto fetched = co_await http::fetch(std::move(get));
   if (!fetched) co_return Error{fetched.error()};
+  const long status = fetched.value().head.status;
+  if (status < 200 || status > 299) co_return refused_status("获取版本信息失败", status);
 
   nlohmann::json manifest;
   try {
@@ -232,36 +169,29 @@ Task<Result<UpdateOutcome>> check_update(UpdateSettings settings) {
 
   auto executable = settings.executable();
   if (!executable) co_return Error{executable.error()};
-  const std::filesystem::path target =
-      executable.value().parent_path() / (std::string(build::PRODUCT_NAME) + version + ".exe");
+  auto opened_folder = platform::Folder::open(executable.value().parent_path());
+  if (!opened_folder) co_return Error{opened_folder.error()};
+  const platform::Folder folder = std::move(opened_folder).value();
+  const std::string name = std::string(build::PRODUCT_NAME) + version + ".exe";
 
-  std::error_code error;
-  if (std::filesystem::symlink_status(target, error).type() != std::filesystem::file_type::not_found && !error) {
+  if (auto present = folder.holds(name); present && present.value()) {
     log::info(helpers, "新版本已存在，跳过下载");
   } else {
     log::info(helpers, "开始下载新版本: " + version + "...");
-    std::filesystem::path part = target;
-    part += ".part";
-    auto fetched_release = co_await fetch_release(url, part, settings.release_stall_limit);
+    const std::string part = name + ".part";
+    auto fetched_release = co_await fetch_release(url, folder, part, settings.release_stall_limit);
     if (!fetched_release) {
-      remove_quietly(part);
+      (void)folder.remove(part);
       co_return Error{fetched_release.error()};
     }
-    std::filesystem::rename(part, target, error);
-    if (error) {
-      remove_quietly(part);
-      co_return Error{error.message()};
+    if (auto renamed = folder.rename(part, name); !renamed) {
+      (void)folder.remove(part);
+      co_return Error{renamed.error()};
     }
     log::info(helpers, "新版本下载完成");
   }
 
-  // A release that is not the publisher's is removed, so the next start fetches it again.
-  if (auto verified = platform::verify_release(target, settings.publisher_public_key_pem); !verified) {
-    remove_quietly(target);
-    co_return start_failed(verified.error());
-  }
-  if (auto marked = platform::mark_executable(target); !marked) co_return start_failed(marked.error());
-  if (auto started = platform::open_path(target); !started) co_return start_failed(started.error());
+  if (auto started = start_release(folder, name, version, settings); !started) co_return Error{started.error()};
   log::info(helpers, "新版本启动成功");
   settings.exit(0);
   co_return UpdateOutcome::restarting;

@@ -53,6 +53,7 @@ Task<std::string> api_request(std::optional<std::string> method, std::string pat
   request.url = endpoint.base_url + path;
   request.connect_timeout = endpoint.connect_timeout;
   request.total_timeout = endpoint.total_timeout;
+  request.body_limit = member_answer_limit;
   const bool post = selects_post(method.value_or("GET"));
   request.method = post ? "POST" : "GET";
   bool has_content_type = false;

@@ -2,6 +2,7 @@
 // The one way the member commands reach the member service: a request to the configured
 // service, answered with the response body as text (or the description of a failure).
 #include <chrono>
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -13,6 +14,9 @@ namespace ludora::service {
 
 using HeaderMap = std::map<std::string, std::string>;
 
+// The most answer bytes a member-service request takes: generous for the largest lists.
+inline constexpr std::size_t member_answer_limit = std::size_t{32} << 20;
+
 // Where a request goes and how long it may take.
 struct Endpoint {
   std::string base_url;  // scheme, host and port, no trailing slash
@@ -23,7 +27,7 @@ struct Endpoint {
 };
 
 // The body as text whatever the HTTP status, decoded by its declared charset; a transport failure
-// gives the HTTP client's failure text instead. A method that upper-cases to "POST" posts body as
+// gives the HTTP client's failure text instead (also for an answer past member_answer_limit). A method that upper-cases to "POST" posts body as
 // a JSON object of string values; anything else is a GET without a body.
 Task<std::string> api_request(std::optional<std::string> method, std::string path, std::optional<FormMap> body,
                               std::optional<HeaderMap> headers, Endpoint endpoint);

@@ -49,6 +49,8 @@ std::string to_text(const nlohmann::json& value) {
 }  // namespace
 
 FormMap json_to_form_map(std::string_view data) {
+  // The reader would skip a byte-order mark; JSON text has none, and it is no white space.
+  if (data.starts_with("\xEF\xBB\xBF")) return {};
   if (!depth_within_limit(data)) return {};
   // The reader keeps the later of two members with one name, and refuses trailing text.
   auto parsed = nlohmann::json::parse(data, nullptr, /*allow_exceptions=*/false);

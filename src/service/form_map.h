@@ -11,7 +11,8 @@ using FormMap = std::map<std::string, std::string>;
 
 // Each member of the object as text: strings as they are, true/false, null as "", integers in
 // plain digits, other numbers in their shortest form, arrays and objects as compact sorted JSON.
-// Anything that is not one JSON object (nested at most 127 deep, blanks alone after it) gives
+// Anything that is not one JSON object (nested at most 127 deep, blanks alone around it, a
+// byte-order mark being no blank) gives
 // the empty map; a name given twice keeps its later value.
 FormMap json_to_form_map(std::string_view data);
 

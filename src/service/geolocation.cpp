@@ -78,6 +78,7 @@ Task<std::string> get_user_ip(Endpoint endpoint) {
   request.url = endpoint.base_url;
   request.connect_timeout = endpoint.connect_timeout;
   request.total_timeout = endpoint.total_timeout;
+  request.body_limit = geolocation_answer_limit;
   return look_up(std::move(request), std::move(os));
 }
 

@@ -8,6 +8,9 @@
 
 namespace ludora::service {
 
+// The lookup answers a small record; a longer answer is not read.
+inline constexpr std::size_t geolocation_answer_limit = std::size_t{64} << 10;
+
 // GEO_URL of the build, with the same time limits as the member service.
 Endpoint geolocation_service();
 

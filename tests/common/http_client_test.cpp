@@ -148,6 +148,42 @@ TEST(HttpFetch, ABodyCutShortIsABodyError) {
   EXPECT_EQ(answer.error().rfind("request or response body error: ", 0), 0u) << answer.error();
 }
 
+// A body past the request's limit ends the exchange with the body error, whether its length
+// was declared or it came chunked and endless; a body of exactly the limit arrives whole.
+TEST(HttpFetch, ABodyPastTheLimitIsABodyError) {
+  constexpr std::size_t limit = 100'000;
+  LoopbackHttp peer([](const Received& request, Reply& reply) {
+    if (request.target == "/endless") {
+      reply.write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
+      const std::string piece = "4000\r\n" + std::string(0x4000, 'x') + "\r\n";
+      while (reply.write(piece)) {
+      }
+      return;
+    }
+    const std::size_t size = std::stoul(request.target.substr(1));
+    reply.send(200, "application/json", std::string(size, 'y'));
+  });
+  struct Case {
+    std::string target;
+    std::size_t body_limit;
+    bool whole;
+  };
+  const Case cases[] = {
+      {"/100000", limit, true},  {"/100001", limit, false}, {"/5000000", limit, false},
+      {"/endless", limit, false}, {"/5000000", 0, true},
+  };
+  for (const auto& c : cases) {
+    auto answer = run(fetch({.url = peer.url(c.target), .body_limit = c.body_limit}));
+    if (c.whole) {
+      ASSERT_TRUE(answer.ok()) << c.target << ": " << answer.error();
+      EXPECT_EQ(answer.value().body.size(), std::stoul(c.target.substr(1))) << c.target;
+    } else {
+      ASSERT_FALSE(answer.ok()) << c.target;
+      EXPECT_EQ(answer.error(), "request or response body error: body larger than 100000 bytes") << c.target;
+    }
+  }
+}
+
 Task<std::pair<std::thread::id, bool>> fetch_and_report(std::string url) {
   // A named request: GCC 12 mis-copies braced temporaries inside co_await operands.
   Request request{.url = std::move(url)};

@@ -45,6 +45,14 @@ TEST(FormatDouble, WritesTheShortestRoundTripInEveryLayout) {
   for (const auto& c : cases) EXPECT_EQ(std::strtod(format_double(c.value).c_str(), nullptr), c.value) << c.text;
 }
 
+TEST(FormatDouble, NonFiniteValuesAreNull) {
+  for (double value : {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                       std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()}) {
+    EXPECT_EQ(format_double(value), "null") << value;
+  }
+  EXPECT_EQ(write_sorted(nlohmann::json{{"a", std::numeric_limits<double>::infinity()}, {"b", 1.5}}), R"({"a":null,"b":1.5})");
+}
+
 TEST(WriteSorted, IsCompactSortedAndEscaped) {
   auto value = nlohmann::json::parse(R"({"z":[1,-2,2.5,true,null],"a":{"b":"x\"y","A":"\u001f\n\t"},"\u00e9":"中"})");
   EXPECT_EQ(write_sorted(value), R"({"a":{"A":"\u001f\n\t","b":"x\"y"},"z":[1,-2,2.5,true,null],"é":"中"})");

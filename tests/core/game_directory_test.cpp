@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "platform/drives.h"
 #include "support/app_fixture.h"
 
@@ -46,6 +48,34 @@ TEST(DefaultGameRoot, DriveChoice) {
   // On this system the home folder stands for the system drive.
   EXPECT_EQ(default_game_root({"/home/me/", {{"/home/me/", 9 * GB}, {"/mnt/data/", 2 * GB}}}), "/mnt/data/TevrinLudora" + sep);
   EXPECT_EQ(default_game_root({"/home/me/", {{"/home/me/", 9 * GB}}}), "/home/me/TevrinLudora" + sep);
+}
+
+// A directory that may not be used (someone else's) gives way to the next choice by the same
+// rule, and in the end to the system drive's.
+TEST(DefaultGameRoot, RefusedDirectoriesArePassedOver) {
+  struct Case {
+    std::string name;
+    std::vector<platform::Drive> drives;
+    std::set<std::string> refused;
+    std::string expected_root;
+  };
+  const std::vector<Case> cases = {
+      {"the best refused, the next taken", {{"C:\\", 1 * GB}, {"D:\\", 7 * GB}, {"E:\\", 9 * GB}}, {"E:\\"}, "D:\\"},
+      {"a tie partner refused", {{"C:\\", 1 * GB}, {"D:\\", 7 * GB}, {"E:\\", 7 * GB}}, {"D:\\"}, "E:\\"},
+      {"all others refused", {{"C:\\", 1 * GB}, {"D:\\", 7 * GB}, {"E:\\", 9 * GB}}, {"D:\\", "E:\\"}, "C:\\"},
+      {"the system drive's is taken even when refused", {{"C:\\", 1 * GB}, {"D:\\", 7 * GB}}, {"C:\\", "D:\\"}, "C:\\"},
+      {"nothing refused", {{"C:\\", 1 * GB}, {"D:\\", 7 * GB}}, {}, "D:\\"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> asked;
+    auto usable = [&](const std::string& directory) {
+      asked.push_back(directory);
+      return !c.refused.contains(directory.substr(0, 3));
+    };
+    EXPECT_EQ(default_game_root(platform::DriveList{"C:\\", c.drives}, usable), c.expected_root + "TevrinLudora" + sep)
+        << c.name;
+    for (const auto& directory : asked) EXPECT_NE(directory.substr(0, 3), "C:\\") << c.name << ": the last resort is not asked";
+  }
 }
 
 TEST(GetGameRoot, StoredTextIsReturnedAsStored) {
@@ -96,7 +126,7 @@ TEST(GetGameRootDeathTest, WhatCannotBeDoneStopsTheProgram) {
     test::TempDir dir;
     Runtime runtime(1, 1);
     SettingsStores nowhere{std::filesystem::path{}};
-    App app{runtime, nowhere, {}, {}, nullptr, [](int) {}};
+    App app{.runtime = runtime, .stores = nowhere, .windows = nullptr, .exit = [](int) {}};
     EXPECT_EXIT(get_game_root(app, never_called()), ::testing::ExitedWithCode(1), "^\n$");
   }
   {
@@ -104,7 +134,7 @@ TEST(GetGameRootDeathTest, WhatCannotBeDoneStopsTheProgram) {
     test::write_file(dir / "plain", "x");
     Runtime runtime(1, 1);
     SettingsStores unwritable(dir / "plain");
-    App app{runtime, unwritable, dir / "plain", {}, nullptr, [](int) {}};
+    App app{.runtime = runtime, .stores = unwritable, .windows = nullptr, .exit = [](int) {}};
     EXPECT_EXIT(get_game_root(app, drives_of({"C:\\", {{"C:\\", 1}}})), ::testing::ExitedWithCode(1),
                 "^保存配置失败!: .+\n$");
   }

@@ -82,10 +82,11 @@ TEST(DownloadLayout, SavePathsFollowTheFolderStemRule) {
   }
   // A stored directory is used exactly as stored.
   EXPECT_EQ(download_save_path("/srv/games", "1.exe", "1"), "/srv/gamesgame/A1/1.exe");
-  for (const char* name : {"..\\evil.exe", "C:x.exe", "a/b", ".", "..", "/abs.exe"}) {
-    EXPECT_FALSE(is_plain_file_name(name)) << name;
+  for (std::string_view name : {"..\\evil.exe", "C:x.exe", "a/b", ".", "..", "/abs.exe", "", "a\nb", "\x1f.exe", "\x7f"}) {
+    EXPECT_FALSE(is_plain_file_name(name)) << nlohmann::json(name);
   }
-  for (const char* name : {"...", "..exe", "a b.exe", ""}) EXPECT_TRUE(is_plain_file_name(name)) << name;
+  EXPECT_FALSE(is_plain_file_name(std::string_view("a\0b.exe", 7)));
+  for (const char* name : {"...", "..exe", "a b.exe", "\xc3\xa9.exe", "~"}) EXPECT_TRUE(is_plain_file_name(name)) << name;
 }
 
 // The whole event sequence of a download whose length nginx declares.
@@ -179,7 +180,9 @@ TEST_F(DownloadTest, RefusedArgumentsGiveOneErrorAndNoRequest) {
     ASSERT_EQ(events.size(), 1u) << c.file << " " << c.model;
     auto event = nlohmann::json::parse(events[0]);
     EXPECT_EQ(event["event"], "error");
-    if (c.message) EXPECT_EQ(event["data"]["message"], *c.message);
+    if (c.message) {
+      EXPECT_EQ(event["data"]["message"], *c.message);
+    }
     EXPECT_FALSE(event["data"]["message"].get<std::string>().empty());
   }
   EXPECT_EQ(nginx.requests(), 0u);
@@ -269,6 +272,80 @@ TEST_F(DownloadTest, LeftoverTemporaryFileIsStartedAfresh) {
   EXPECT_EQ(event_name(result.events.back()), "downloadFinished");
   EXPECT_EQ(read_file(save), "complete body");
   EXPECT_FALSE(fs::exists(save + ".part"));
+}
+
+// Entries planted on the way to the save path are never written through: a leftover or a link
+// where the temporary file goes is replaced, a link in place of a save folder stops the download.
+TEST_F(DownloadTest, PlantedLinksOnTheWayAreNeverFollowed) {
+  Nginx nginx;
+  ASSERT_TRUE(nginx.ready());
+  write_file(nginx.www() / "pack.exe", "the tool");
+  TempDir elsewhere;
+  const fs::path victim = elsewhere.path() / ".profile";
+  const fs::path tool_folder = fs::path(root) / "tool" / "pack";
+  struct Case {
+    const char* name;
+    std::function<void()> plant;
+    bool saved;
+  };
+  const std::vector<Case> cases = {
+      {"a link to the user's file as the temporary file",
+       [&] { fs::create_symlink(victim, tool_folder / "pack.exe.part"); }, true},
+      {"a dangling link as the temporary file",
+       [&] { fs::create_symlink(elsewhere.path() / "new-file", tool_folder / "pack.exe.part"); }, true},
+      {"a link in place of the save folder",
+       [&] {
+         fs::remove_all(tool_folder);
+         fs::create_directory_symlink(elsewhere.path(), tool_folder);
+       },
+       false},
+      {"a link in place of the tool folder",
+       [&] {
+         fs::remove_all(fs::path(root) / "tool");
+         fs::create_directories(elsewhere.path() / "pack");
+         fs::create_directory_symlink(elsewhere.path(), fs::path(root) / "tool");
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(fs::path(root) / "tool");
+    fs::create_directories(tool_folder);
+    write_file(victim, "the user's own file");
+    c.plant();
+    Outcome result = download(nginx.url("/pack.exe"), "pack.exe", "2");
+    ASSERT_FALSE(result.events.empty()) << c.name;
+    EXPECT_EQ(read_file(victim), "the user's own file") << c.name;
+    EXPECT_FALSE(fs::exists(elsewhere.path() / "new-file")) << c.name;
+    EXPECT_FALSE(fs::exists(elsewhere.path() / "pack.exe")) << c.name;
+    EXPECT_FALSE(fs::exists(elsewhere.path() / "pack" / "pack.exe")) << c.name;
+    if (c.saved) {
+      EXPECT_EQ(event_name(result.events.back()), "downloadFinished") << c.name;
+      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(result.save_path))) << c.name;
+      EXPECT_EQ(read_file(result.save_path), "the tool") << c.name;
+      EXPECT_FALSE(fs::exists(fs::symlink_status(result.save_path + ".part"))) << c.name;
+    } else {
+      EXPECT_EQ(result.events.back(),
+                download_error_event("创建下载目录失败: Not a directory"))
+          << c.name;
+    }
+  }
+}
+
+// A game directory that others may write to is never used, not even to report a file there.
+TEST_F(DownloadTest, AGameDirectoryOthersMayWriteToIsNotUsed) {
+  Nginx nginx;
+  ASSERT_TRUE(nginx.ready());
+  write_file(nginx.www() / "1.exe", "body");
+  write_file(fs::path(root) / "game" / "A1" / "1.exe", "planted");
+  fs::permissions(games.path(), fs::perms::all);
+  Outcome present = download(nginx.url("/1.exe"), "1.exe");
+  Outcome fresh = download(nginx.url("/1.exe"), "2.exe");
+  for (const auto& result : {present, fresh}) {
+    EXPECT_EQ(result.events, std::vector<std::string>{download_error_event(
+                                 "创建下载目录失败: " + root + ": 不属于当前用户或可被他人写入")});
+  }
+  EXPECT_EQ(nginx.requests(), 0u);
+  EXPECT_FALSE(fs::exists(fs::path(root) / "game" / "A2"));
 }
 
 TEST_F(DownloadTest, StalledBodyEndsWithAnError) {

@@ -1,5 +1,8 @@
 #include "games/self_update.h"
 
+#include <poll.h>
+#include <sys/inotify.h>
+
 #include "platform/signature.h"
 #include "support.h"
 
@@ -54,6 +57,8 @@ class SelfUpdateTest : public ::testing::Test {
   std::string manifest;
   std::string release;  // body served at /release
   bool drop_release = false;
+  int manifest_status = 200;
+  int release_status = 200;
   std::vector<std::string> requested;
   std::atomic<int> exit_code{-1};
   std::atomic<int> shortcuts{0};
@@ -63,11 +68,13 @@ class SelfUpdateTest : public ::testing::Test {
     server.server.Get("/latest.json", [this](const httplib::Request&, httplib::Response& response) {
       std::lock_guard lock(mutex);
       requested.push_back("/latest.json");
+      response.status = manifest_status;
       response.set_content(manifest, "application/json");
     });
     server.server.Get("/release", [this](const httplib::Request&, httplib::Response& response) {
       std::lock_guard lock(mutex);
       requested.push_back("/release");
+      response.status = release_status;
       auto body = std::make_shared<std::string>(release);
       bool drop = drop_release;
       response.set_content_provider(body->size(), "application/octet-stream",
@@ -81,9 +88,13 @@ class SelfUpdateTest : public ::testing::Test {
     server.start();
   }
 
-  std::string signed_release(const KeyPair& key) {
-    write_file(dir.path() / "release.plain", release_script(mark));
-    EXPECT_TRUE(platform::sign_release(key.private_pem, dir.path() / "release.plain", dir.path() / "release.signed").ok());
+  // The release script signed as version of product; padding after its last line makes it big.
+  std::string signed_release(const KeyPair& key, const std::string& version = "2.3.0",
+                             const std::string& product = "TevrinLudora", std::size_t padding = 0) {
+    write_file(dir.path() / "release.plain", release_script(mark) + std::string(padding, '#'));
+    EXPECT_TRUE(platform::sign_release(key.private_pem, dir.path() / "release.plain", dir.path() / "release.signed",
+                                       product, version)
+                    .ok());
     return read_file(dir.path() / "release.signed");
   }
 
@@ -214,7 +225,7 @@ TEST_F(SelfUpdateTest, SlowManifestAndStalledReleaseAreBounded) {
 }
 
 TEST_F(SelfUpdateTest, NewerSignedReleaseIsFetchedStartedAndEndsTheProcess) {
-  release = signed_release(publisher);
+  release = signed_release(publisher, "2.10.0");
   announce("2.10.0");
   LogCapture capture;
   auto outcome = run(check_update(settings()));
@@ -268,6 +279,176 @@ TEST_F(SelfUpdateTest, ReleasesThatAreNotThePublishersAreRemovedAndNeverStarted)
   }
   std::this_thread::sleep_for(200ms);  // a wrongly started script would have left its mark by now
   EXPECT_FALSE(fs::exists(mark));
+}
+
+// Whoever controls the manifest can announce any version; only a release that the publisher
+// signed for this product as that very version is started.
+TEST_F(SelfUpdateTest, ReleasesSignedAsAnotherVersionOrProductAreRefusedAndRemoved) {
+  struct Case {
+    const char* name;
+    std::string signed_version;
+    std::string signed_product;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"an older release announced as newer", "2.1.0", "TevrinLudora", "签名的版本与清单不符: 2.1.0"},
+      {"this very version announced as newer", "2.2.0", "TevrinLudora", "签名的版本与清单不符: 2.2.0"},
+      {"a newer one than announced", "2.4.0", "TevrinLudora", "签名的版本与清单不符: 2.4.0"},
+      {"another product of the publisher", "2.3.0", "OtherGame", "发布的产品不符: OtherGame"},
+  };
+  for (const auto& c : cases) {
+    release = signed_release(publisher, c.signed_version, c.signed_product);
+    announce("2.3.0");
+    LogCapture capture;
+    auto outcome = run(check_update(settings()));
+    ASSERT_FALSE(outcome.ok()) << c.name;
+    EXPECT_EQ(outcome.error(), c.error) << c.name;
+    EXPECT_EQ(capture.records().back(), "[ERROR][app_lib::helpers] 启动新版本失败: " + c.error) << c.name;
+    EXPECT_EQ(files_in_program_dir(), std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(exit_code, -1) << c.name;
+  }
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(fs::exists(mark));
+}
+
+// An update server that answers outside 2xx fails the check with the status, whatever its body:
+// a release under 404 is not kept even when it is the publisher's.
+TEST_F(SelfUpdateTest, AnswersOutside2xxFailTheCheckAndKeepNothing) {
+  struct Case {
+    const char* name;
+    int manifest_status;
+    int release_status;
+    std::string error;
+    std::vector<std::string> requests;
+  };
+  const std::vector<Case> cases = {
+      {"manifest 500", 500, 200, "获取版本信息失败: HTTP 500", {"/latest.json"}},
+      {"manifest 404", 404, 200, "获取版本信息失败: HTTP 404", {"/latest.json"}},
+      {"release 404", 200, 404, "下载新版本失败: HTTP 404", {"/latest.json", "/release"}},
+      {"release 503", 200, 503, "下载新版本失败: HTTP 503", {"/latest.json", "/release"}},
+  };
+  for (const auto& c : cases) {
+    release = signed_release(publisher);
+    announce("2.3.0");
+    manifest_status = c.manifest_status;
+    release_status = c.release_status;
+    {
+      std::lock_guard lock(mutex);
+      requested.clear();
+    }
+    auto outcome = run(check_update(settings()));
+    ASSERT_FALSE(outcome.ok()) << c.name;
+    EXPECT_EQ(outcome.error(), c.error) << c.name;
+    EXPECT_EQ(requests(), c.requests) << c.name;
+    EXPECT_EQ(files_in_program_dir(), std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(exit_code, -1) << c.name;
+  }
+  EXPECT_FALSE(fs::exists(mark));
+}
+
+TEST_F(SelfUpdateTest, AManifestPastItsSizeLimitFailsTheCheck) {
+  const std::string entry = R"({"ludora":{"TevrinLudora":{"version":"2.2.0","url":"x"}}})";
+  manifest = entry + std::string(manifest_size_limit - entry.size(), ' ');
+  EXPECT_TRUE(run(check_update(settings())).ok());
+  manifest += ' ';
+  auto outcome = run(check_update(settings()));
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error(),
+            "request or response body error: body larger than " + std::to_string(manifest_size_limit) + " bytes");
+}
+
+// A link planted as the temporary file is never written through: the check fails, the link is
+// removed, its target stays as it was.
+TEST_F(SelfUpdateTest, APlantedTemporaryLinkIsRemovedNotWrittenThrough) {
+  release = signed_release(publisher);
+  announce("2.3.0");
+  const fs::path victim = dir.path() / "victim";
+  write_file(victim, "the user's own file");
+  fs::create_symlink(victim, program_dir / "TevrinLudora2.3.0.exe.part");
+  LogCapture capture;
+  auto outcome = run(check_update(settings()));
+  ASSERT_FALSE(outcome.ok());
+  EXPECT_EQ(outcome.error(), "File exists");
+  EXPECT_EQ(read_file(victim), "the user's own file");
+  EXPECT_EQ(files_in_program_dir(), std::vector<std::string>{});
+  EXPECT_EQ(exit_code, -1);
+  EXPECT_FALSE(fs::exists(mark));
+}
+
+// Does something to a file at the moment it is next opened, from another thread, as another
+// program with write access to the folder could.
+class OnOpen {
+ public:
+  OnOpen(const fs::path& file, std::function<void()> act) : act_(std::move(act)) {
+    fd_ = inotify_init1(IN_CLOEXEC);
+    EXPECT_GE(inotify_add_watch(fd_, file.c_str(), IN_OPEN), 0);
+    thread_ = std::thread([this] {
+      pollfd watch{fd_, POLLIN, 0};
+      while (!stop_) {
+        if (poll(&watch, 1, 20) <= 0) continue;
+        alignas(inotify_event) char buffer[4096];
+        if (read(fd_, buffer, sizeof buffer) > 0) {
+          act_();
+          acted_ = true;
+        }
+        return;
+      }
+    });
+  }
+  ~OnOpen() {
+    stop_ = true;
+    thread_.join();
+    close(fd_);
+  }
+  bool acted() const { return acted_; }
+
+ private:
+  int fd_ = -1;
+  std::function<void()> act_;
+  std::atomic<bool> acted_{false};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// The release is checked and started through one open file: a file swapped in or cut short
+// while the check reads it is never started (and a cut file does not bring the program down).
+TEST_F(SelfUpdateTest, AReleaseChangedDuringTheCheckIsRefusedAndRemoved) {
+  const fs::path swapped_mark = dir.path() / "swapped-started";
+  const fs::path unsigned_file = dir.path() / "unsigned";
+  struct Case {
+    const char* name;
+    std::function<void()> act;
+    std::vector<std::string> errors;  // one of these
+  };
+  const std::vector<Case> cases = {
+      {"swapped for an unsigned program",
+       [&] { fs::rename(unsigned_file, new_exe); },
+       {"文件在校验时被替换"}},
+      {"cut to half its size",
+       [&] { fs::resize_file(new_exe, fs::file_size(new_exe) / 2); },
+       {"文件在校验时被改动", "文件没有签名", "签名无效"}},
+  };
+  for (const auto& c : cases) {
+    announce("2.3.0");
+    // Big enough that the check is still reading when the other side acts.
+    write_file(new_exe, signed_release(publisher, "2.3.0", "TevrinLudora", 24 << 20));
+    write_file(unsigned_file, release_script(swapped_mark));
+    fs::permissions(unsigned_file, fs::perms::owner_all);
+    std::optional<Result<UpdateOutcome>> outcome;
+    {
+      OnOpen other_side(new_exe, c.act);
+      outcome = run(check_update(settings()));
+      EXPECT_TRUE(other_side.acted()) << c.name;
+    }
+    ASSERT_FALSE(outcome->ok()) << c.name;
+    EXPECT_NE(std::find(c.errors.begin(), c.errors.end(), outcome->error()), c.errors.end())
+        << c.name << ": " << outcome->error();
+    EXPECT_EQ(files_in_program_dir(), std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(exit_code, -1) << c.name;
+  }
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(fs::exists(mark));
+  EXPECT_FALSE(fs::exists(swapped_mark));
 }
 
 TEST_F(SelfUpdateTest, PresentReleaseIsNotFetchedAgain) {
@@ -334,7 +515,9 @@ TEST_F(SelfUpdateTest, FailedStartIsLoggedAndNotAnExit) {
   UpdateSettings s = settings();
   // Not a program the system can run, although the publisher signed it.
   write_file(dir.path() / "release.plain", "no interpreter line");
-  ASSERT_TRUE(platform::sign_release(publisher.private_pem, dir.path() / "release.plain", dir.path() / "release.signed").ok());
+  ASSERT_TRUE(platform::sign_release(publisher.private_pem, dir.path() / "release.plain", dir.path() / "release.signed",
+                                     "TevrinLudora", "2.3.0")
+                  .ok());
   release = read_file(dir.path() / "release.signed");
   LogCapture capture;
   auto outcome = run(check_update(std::move(s)));

@@ -56,7 +56,7 @@ TEST(SelfUpdateEndToEnd, NewCopyReplacesTheOldOne) {
   fs::copy_file(probe, old_exe);
   KeyPair publisher = make_key(dir.path(), "publisher");
   write_file(dir.path() / "publisher.pub", publisher.public_pem);
-  ASSERT_TRUE(platform::sign_release(publisher.private_pem, probe, dir.path() / "release").ok());
+  ASSERT_TRUE(platform::sign_release(publisher.private_pem, probe, dir.path() / "release", "TevrinLudora", "2.3.0").ok());
   const std::string release = read_file(dir.path() / "release");
 
   HttpServer server;

@@ -3,38 +3,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <map>
-#include <optional>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "platform/atomic_file.h"
 #include "platform/process.h"
+#include "support/environment.h"
 
 namespace ludora::platform {
 namespace {
 
-class Environment {
- public:
-  void set(const char* name, const char* value) {
-    if (!saved_.contains(name)) {
-      const char* old = std::getenv(name);
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value) ::setenv(name, value, 1); else ::unsetenv(name);
-  }
-  ~Environment() {
-    for (const auto& [name, value] : saved_) {
-      if (value) ::setenv(name.c_str(), value->c_str(), 1); else ::unsetenv(name.c_str());
-    }
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
+using ludora::testing::Environment;
 
 std::filesystem::path fresh_dir(const char* tag) {
   auto dir = std::filesystem::temp_directory_path() / (std::string("ludora-") + tag + "-" + std::to_string(::getpid()));
@@ -53,6 +35,7 @@ TEST(UserDirs, FromTheXdgVariables) {
   auto dirs = user_dirs();
   ASSERT_TRUE(dirs.ok()) << dirs.error();
   EXPECT_EQ(dirs.value().data, base / "data" / "tevrin-Ludora");
+  EXPECT_EQ(dirs.value().keys, base / "data" / "tevrin-Ludora" / "keys");
   EXPECT_EQ(dirs.value().logs, base / "data" / "tevrin-Ludora" / "logs");
   EXPECT_EQ(dirs.value().webview, base / "data" / "tevrin-Ludora" / "webview");
   EXPECT_EQ(dirs.value().runtime, base / "run" / "tevrin-Ludora");
@@ -82,16 +65,43 @@ TEST(UserDirs, DefaultsUnderTheHomeFolder) {
   std::filesystem::remove_all(home);
 }
 
-TEST(UserDirs, RuntimeFallbackThatOthersCanReachIsRefused) {
-  const auto tmp = fresh_dir("tmp");
-  Environment env;
-  env.set("TMPDIR", tmp.c_str());
-  env.set("XDG_RUNTIME_DIR", nullptr);
-  const auto planted = tmp / ("tevrin-Ludora-" + std::to_string(::getuid()));
-  std::filesystem::create_directory(planted);
-  std::filesystem::permissions(planted, std::filesystem::perms::all);
-  EXPECT_FALSE(user_dirs().ok());
-  std::filesystem::remove_all(tmp);
+// A fallback folder in the temporary folder that others can reach, or that another user made
+// first, is never used: a private one inside the user's own data folder is.
+TEST(UserDirs, RuntimeFallbackThatIsNotPrivateIsPassedOver) {
+  struct Case {
+    const char* name;
+    uid_t owner;
+    std::filesystem::perms mode;
+  };
+  const std::vector<Case> cases = {
+      {"open to everyone", ::getuid(), std::filesystem::perms::all},
+      {"readable by the group", ::getuid(), std::filesystem::perms::owner_all | std::filesystem::perms::group_read},
+      {"another user's", ::getuid() + 4242, std::filesystem::perms::owner_all},
+  };
+  for (const auto& c : cases) {
+    if (c.owner != ::getuid() && ::geteuid() != 0) continue;  // only root can give a folder away
+    const auto tmp = fresh_dir("tmp");
+    Environment env;
+    env.set("TMPDIR", tmp.c_str());
+    env.set("XDG_RUNTIME_DIR", nullptr);
+    env.set("XDG_DATA_HOME", (tmp / "data").c_str());
+    const auto planted = tmp / ("tevrin-Ludora-" + std::to_string(::getuid()));
+    std::filesystem::create_directory(planted);
+    std::filesystem::permissions(planted, c.mode);
+    ASSERT_EQ(::chown(planted.c_str(), c.owner, static_cast<gid_t>(-1)), 0) << c.name;
+    auto dirs = user_dirs();
+    ASSERT_TRUE(dirs.ok()) << c.name << ": " << dirs.error();
+    EXPECT_EQ(dirs.value().runtime, tmp / "data" / "tevrin-Ludora" / "runtime") << c.name;
+    struct stat info {};
+    ASSERT_EQ(::lstat(dirs.value().runtime.c_str(), &info), 0) << c.name;
+    EXPECT_TRUE(S_ISDIR(info.st_mode)) << c.name;
+    EXPECT_EQ(info.st_uid, ::getuid()) << c.name;
+    EXPECT_EQ(info.st_mode & 0777, 0700u) << c.name;
+    // The planted folder is left as it was.
+    ASSERT_EQ(::lstat(planted.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, c.owner) << c.name;
+    std::filesystem::remove_all(tmp);
+  }
 }
 
 TEST(Process, ExecutableAndWorkingDirectory) {

@@ -106,6 +106,19 @@ TEST(ApiRequestAnswers, BodiesAreDecodedAndReturnedWhateverTheStatus) {
   }
 }
 
+// Member-service answers may be large (a few MiB arrive whole), but not without end: past the
+// limit the answer is the client's body error text.
+TEST(ApiRequestFailures, AnAnswerPastTheLimitGivesTheBodyErrorText) {
+  const std::string past(member_answer_limit + 1, ' ');
+  LoopbackHttp peer([&](const Received& request, Reply& reply) {
+    reply.send(200, "application/json", request.target == "/large" ? "{}" + std::string(4 << 20, ' ') : past);
+  });
+  EXPECT_EQ(run(api_request(std::nullopt, "/large", std::nullopt, std::nullopt, Endpoint{peer.url("")})).size(),
+            (4u << 20) + 2);
+  EXPECT_EQ(run(api_request(std::nullopt, "/past", std::nullopt, std::nullopt, Endpoint{peer.url("")})),
+            "request or response body error: body larger than " + std::to_string(member_answer_limit) + " bytes");
+}
+
 TEST(ApiRequestFailures, GiveTheClientsFailureTexts) {
   const std::string refused = free_port_url();
   EXPECT_EQ(run(api_request(std::nullopt, "/index/Index/getGameList", std::nullopt, std::nullopt, Endpoint{refused})),

@@ -60,6 +60,8 @@ TEST(JsonToFormMap, UnusableInputGivesTheEmptyMap) {
       R"({"a":1}{})",
       R"({"a":1,})",
       R"({"a":1e400})",
+      "\xEF\xBB\xBF{\"a\":1}",
+      " \xEF\xBB\xBF{\"a\":1}",
   };
   for (const char* c : cases) EXPECT_TRUE(json_to_form_map(c).empty()) << c;
   EXPECT_EQ(json_to_form_map(" \t\r\n{\"a\":1} \n"), (FormMap{{"a", "1"}}));

@@ -85,6 +85,17 @@ TEST(GetUserIp, AnUnreachableOrSilentServiceGivesStatus500) {
   EXPECT_EQ(production.total_timeout, 30s);
 }
 
+// The record is small; a longer answer is not read and counts as unreadable.
+TEST(GetUserIp, AnAnswerPastTheLimitIsUnreadable) {
+  const std::string record = R"({"status":"success","regionName":"R","city":"C","query":"q"})";
+  LoopbackHttp peer([&](const Received& request, Reply& reply) {
+    const std::size_t size = request.target == "/at" ? geolocation_answer_limit : geolocation_answer_limit + 1;
+    reply.send(200, "application/json", record + std::string(size - record.size(), ' '));
+  });
+  EXPECT_EQ(run(get_user_ip(Endpoint{peer.url("/at")})), success("q(R-C)"));
+  EXPECT_EQ(run(get_user_ip(Endpoint{peer.url("/past")})), kUnreadable);
+}
+
 TEST(OsText, IsTheKernelsLowerCaseNameAndRelease) {
   std::ifstream release_file("/proc/sys/kernel/osrelease");
   std::string release;

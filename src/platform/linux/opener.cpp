@@ -10,31 +10,32 @@
 
 #include <gio/gio.h>
 
+#include "common/system_error.h"
+#include "platform/linux/detached_start.h"
+
 extern char** environ;
 
 namespace ludora::platform {
 
-namespace {
+namespace detail {
 
 // fork twice so that the program is adopted by init and never left as our zombie; the
 // close-on-exec pipe tells whether the exec itself worked.
-Result<void> start_detached(const std::string& file) {
+Result<void> start_detached(int (*exec)(const void* context), const void* context) {
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return Error{std::strerror(errno)};
-  char* argv[] = {const_cast<char*>(file.c_str()), nullptr};
+  if (pipe2(report, O_CLOEXEC) != 0) return Error{system_error_text(errno)};
   pid_t middle = fork();
   if (middle < 0) {
     int error = errno;
     close(report[0]);
     close(report[1]);
-    return Error{std::strerror(error)};
+    return Error{system_error_text(error)};
   }
   if (middle == 0) {
     setsid();
     pid_t child = fork();
     if (child == 0) {
-      execve(file.c_str(), argv, environ);
-      int error = errno;
+      int error = exec(context);
       (void)!write(report[1], &error, sizeof error);
       _exit(127);
     }
@@ -54,9 +55,22 @@ Result<void> start_detached(const std::string& file) {
     got = read(report[0], &error, sizeof error);
   } while (got < 0 && errno == EINTR);
   close(report[0]);
-  if (got == static_cast<ssize_t>(sizeof error)) return Error{std::strerror(error)};
+  if (got == static_cast<ssize_t>(sizeof error)) return Error{system_error_text(error)};
   return {};
 }
+
+}  // namespace detail
+
+namespace {
+
+int exec_by_name(const void* context) {
+  const auto* file = static_cast<const std::string*>(context);
+  char* argv[] = {const_cast<char*>(file->c_str()), nullptr};
+  execve(file->c_str(), argv, environ);
+  return errno;
+}
+
+Result<void> start_detached(const std::string& file) { return detail::start_detached(exec_by_name, &file); }
 
 Result<void> launch_default(const char* uri) {
   GError* error = nullptr;
@@ -72,7 +86,7 @@ Result<void> launch_default(const char* uri) {
 
 Result<void> open_path(const std::filesystem::path& path) {
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return Error{std::strerror(errno)};
+  if (stat(path.c_str(), &info) != 0) return Error{system_error_text(errno)};
   if (S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0) return start_detached(path.string());
 
   GError* error = nullptr;

@@ -16,7 +16,7 @@ const USAGE = `usage: node src/main.mjs [options]
   --login-delay-ms N     QR tickets authorise themselves after N ms; --login-delay-ms=-1 waits for
                          the control request (default 3000)
   --order-polls N        status polls before an order is paid (default 3)
-  --signer PATH          release signing tool, run as PATH KEY INPUT OUTPUT (env DEV_SERVICE_SIGNER)
+  --signer PATH          release signing tool, run as PATH KEY INPUT OUTPUT PRODUCT VERSION (env DEV_SERVICE_SIGNER)
   --signing-key PATH     publisher private key for the signing tool (env DEV_SERVICE_SIGNING_KEY)
   Port 0 picks a free port; the ready line tells which.`;
 

@@ -14,8 +14,8 @@ export const PRODUCT_NAME = 'TevrinLudora';
 export const CURRENT_VERSION = '2.2.0';
 
 export class UpdateServer {
-  // signer: path of the signing tool (called as SIGNER KEY INPUT OUTPUT);
-  // signingKey: the publisher's private key file.
+  // signer: path of the signing tool (called as SIGNER KEY INPUT OUTPUT
+  // PRODUCT VERSION); signingKey: the publisher's private key file.
   constructor({ signer = null, signingKey = null } = {}) {
     this.signer = signer;
     this.signingKey = signingKey;
@@ -34,18 +34,23 @@ export class UpdateServer {
     return { ludora: { [PRODUCT_NAME]: { version, url: `${base}${this.releasePath(version)}` } } };
   }
 
-  // Stages a release: the file is signed with the signing tool (or copied
-  // unchanged with sign false) and served from then on.
-  async stage({ version, file, sign = true }) {
+  // Stages a release: the file is signed with the signing tool for the
+  // product and version (or copied unchanged with sign false) and served
+  // from then on. signedVersion and signedProduct sign it as something else
+  // than the manifest announces, as a replayed old release would be.
+  async stage({ version, file, sign = true, signedVersion = version, signedProduct = PRODUCT_NAME }) {
     if (typeof version !== 'string' || version === '') throw new Error('version must be a non-empty text');
     if (typeof file !== 'string' || file === '') throw new Error('file must name the executable to serve');
+    for (const [name, value] of [['signedVersion', signedVersion], ['signedProduct', signedProduct]]) {
+      if (typeof value !== 'string' || value === '') throw new Error(`${name} must be a non-empty text`);
+    }
     await stat(file);
     if (!this.dir) this.dir = await mkdtemp(join(tmpdir(), 'ludora-release-'));
     const output = join(this.dir, `release-${Date.now()}-${Math.random().toString(16).slice(2)}`);
     if (sign) {
       if (!this.signer || !this.signingKey) throw new Error('no signing tool or key configured (--signer, --signing-key)');
       try {
-        await run(this.signer, [this.signingKey, file, output]);
+        await run(this.signer, [this.signingKey, file, output, signedProduct, signedVersion]);
       } catch (err) {
         throw new Error(`signing failed: ${(err.stderr || err.message).toString().trim()}`);
       }
@@ -54,7 +59,8 @@ export class UpdateServer {
     }
     this.release = { version, path: output, signed: sign, bytes: await readFile(output) };
     this.manifestOverride = null;
-    return { version, signed: sign, size: this.release.bytes.length, path: this.releasePath(version) };
+    const signedAs = sign ? { signedProduct, signedVersion } : {};
+    return { version, signed: sign, ...signedAs, size: this.release.bytes.length, path: this.releasePath(version) };
   }
 
   withdraw() {

@@ -14,13 +14,13 @@ describe('update server', () => {
   let dir;
   before(async () => {
     dir = await mkdtemp(join(tmpdir(), 'dev-service-test-'));
-    // Stands in for the signing tool with its calling convention: KEY INPUT OUTPUT.
+    // Stands in for the signing tool with its calling convention: KEY INPUT OUTPUT PRODUCT VERSION.
     const signer = join(dir, 'sign.mjs');
     await writeFile(signer, `#!/usr/bin/env node
 import { readFileSync, writeFileSync } from 'node:fs';
-const [key, input, output] = process.argv.slice(2);
+const [key, input, output, product, version] = process.argv.slice(2);
 if (readFileSync(key, 'utf8') !== 'PRIVATE') { console.error('bad key'); process.exit(3); }
-writeFileSync(output, Buffer.concat([readFileSync(input), Buffer.from('|signed')]));
+writeFileSync(output, Buffer.concat([readFileSync(input), Buffer.from('|signed ' + product + ' ' + version)]));
 `);
     await chmod(signer, 0o755);
     await writeFile(join(dir, 'key.pem'), 'PRIVATE');
@@ -51,11 +51,26 @@ writeFileSync(output, Buffer.concat([readFileSync(input), Buffer.from('|signed')
     assert.ok(entry.url.endsWith('/TevrinLudora2.3.0.exe'));
     const res = await fetch(entry.url);
     assert.equal(res.status, 200);
-    assert.equal(await res.text(), 'new executable|signed');
+    assert.equal(await res.text(), 'new executable|signed TevrinLudora 2.3.0');
 
     await control(svc, 'DELETE', 'release');
     assert.equal((await manifest()).ludora.TevrinLudora.version, '2.2.0');
     assert.equal((await fetch(entry.url)).status, 404);
+  });
+
+  test('a release can be signed as another version or product than announced', async () => {
+    const staged = await control(svc, 'POST', 'release', { version: '2.3.0', file: join(dir, 'new.exe'), signedVersion: '2.1.0' });
+    assert.equal(staged.http, 200, JSON.stringify(staged.json));
+    assert.equal(staged.json.signedVersion, '2.1.0');
+    const entry = (await manifest()).ludora.TevrinLudora;
+    assert.equal(entry.version, '2.3.0');
+    assert.equal(await (await fetch(entry.url)).text(), 'new executable|signed TevrinLudora 2.1.0');
+
+    await control(svc, 'POST', 'release', { version: '2.4.0', file: join(dir, 'new.exe'), signedProduct: 'OtherGame' });
+    assert.equal(await (await fetch((await manifest()).ludora.TevrinLudora.url)).text(), 'new executable|signed OtherGame 2.4.0');
+    const empty = await control(svc, 'POST', 'release', { version: '2.5.0', file: join(dir, 'new.exe'), signedVersion: '' });
+    assert.equal(empty.http, 400);
+    assert.match(empty.json.error, /signedVersion/);
   });
 
   test('a release can be served unsigned, and signing failures are reported', async () => {
@@ -90,9 +105,12 @@ writeFileSync(output, Buffer.concat([readFileSync(input), Buffer.from('|signed')
       const served = Buffer.from(await (await fetch((await (await fetch(real.urls.update)).json()).ludora.TevrinLudora.url)).arrayBuffer());
       // Ed25519 signatures are deterministic: signing again gives the same bytes.
       const again = join(dir, 'again.exe');
-      await promisify(execFile)(realSigner, [realKey, join(dir, 'new.exe'), again]);
+      await promisify(execFile)(realSigner, [realKey, join(dir, 'new.exe'), again, 'TevrinLudora', '2.3.0']);
       assert.deepEqual(served, await readFile(again));
       assert.ok(served.length > 'new executable'.length);
+      // The trailer names what the release was signed as.
+      assert.ok(served.includes(Buffer.from('TevrinLudora2.3.0')));
+      assert.equal(served.subarray(served.length - 8).toString(), 'LUDSIG02');
     } finally {
       await real.close();
     }
