@@ -56,25 +56,25 @@ class Harness {
   // Milliseconds the page took for n sequential round trips.
   double round_trips(const std::string& label, int n) {
     reset();
-    desktop_->evaluate(label, "roundTrips(" + std::to_string(n) + ")", nullptr);
+    desktop_->evaluate(label, {}, "roundTrips(" + std::to_string(n) + ")", nullptr);
     return wait_done().value("ms", 0.0);
   }
 
   // Seconds from the first send to the page having parsed the last of n messages.
   double channel_messages(const std::string& label, int n) {
-    desktop_->evaluate(label, "expectMessages(" + std::to_string(n) + ")", nullptr);
+    desktop_->evaluate(label, {}, "expectMessages(" + std::to_string(n) + ")", nullptr);
     reset();
     const std::string message = R"({"event":"downloadProgress","data":{"downloadedMb":12.34,"totalMb":100.0}})";
     const auto start = std::chrono::steady_clock::now();
     if (label == "shell") {
-      PageChannel channel([this](std::string l, std::string s, platform::EvalDone d) {
-        desktop_->evaluate(std::move(l), std::move(s), std::move(d));
-      }, label, 1);
+      PageChannel channel([this](std::string l, std::string doc, std::string s, platform::EvalDone d) {
+        desktop_->evaluate(std::move(l), std::move(doc), std::move(s), std::move(d));
+      }, label, {}, 1);
       for (int i = 0; i < n; ++i) channel.send(message);
     } else {
       const std::string text = script_string(message);
       for (int i = 0; i < n; ++i) {
-        desktop_->evaluate(label, "__LUDORA__.deliver(1," + std::to_string(i) + "," + text + ")", nullptr);
+        desktop_->evaluate(label, {}, "__LUDORA__.deliver(1," + std::to_string(i) + "," + text + ")", nullptr);
       }
     }
     wait_done();
@@ -82,7 +82,7 @@ class Harness {
   }
 
  private:
-  Harness() : app_{runtime_, stores_, folder_, folder_, nullptr, [](int) {}} {
+  Harness() : app_{.runtime = runtime_, .stores = stores_, .windows = nullptr, .exit = [](int) {}} {
     platform::DesktopConfig config;
     config.identifier = "ludora-bench-" + std::to_string(getpid());
     config.scheme = std::string(page_scheme);
@@ -117,8 +117,8 @@ class Harness {
     desktop_ = platform::make_desktop(std::move(config));
     app_.windows = &desktop_->windows();
     BridgeServices services;
-    services.evaluate = [this](std::string l, std::string s, platform::EvalDone d) {
-      desktop_->evaluate(std::move(l), std::move(s), std::move(d));
+    services.evaluate = [this](std::string l, std::string doc, std::string s, platform::EvalDone d) {
+      desktop_->evaluate(std::move(l), std::move(doc), std::move(s), std::move(d));
     };
     services.dispatch = [](App& app, Invocation call) { return command_dispatcher(app, std::move(call)); };
     bridge_ = std::make_unique<Bridge>(app_, Capability{"main", {}}, std::move(services));

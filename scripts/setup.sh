@@ -12,6 +12,7 @@ packages=(
   fonts-droid-fallback
   xvfb xauth openbox dbus dbus-x11 x11-utils xdotool imagemagick webkit2gtk-driver
   nginx-light tinyproxy desktop-file-utils openssl curl
+  clang-tidy clang-format
 )
 # Node.js comes with the machine; Debian's only where there is none.
 command -v node >/dev/null 2>&1 || packages+=(nodejs npm)
@@ -20,8 +21,15 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Installing needs root: a normal user goes through sudo.
+  as_root=()
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null 2>&1 || { echo "setup: installing packages needs root or sudo: ${missing[*]}" >&2; exit 1; }
+    as_root=(sudo)
+  fi
+  echo "setup: installing ${#missing[@]} Debian packages: ${missing[*]}"
+  "${as_root[@]}" apt-get update -qq
+  "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
 # npm trees: reinstall only when the lock file changed since the last install.
@@ -29,6 +37,7 @@ for dir in ui tools/dev-service; do
   [ -f "$root/$dir/package.json" ] || continue
   stamp="$root/$dir/node_modules/.installed-lock"
   if [ ! -f "$stamp" ] || ! cmp -s "$root/$dir/package-lock.json" "$stamp"; then
+    echo "setup: installing the npm packages of $dir (npm ci)"
     (cd "$root/$dir" && npm ci --no-audit --no-fund --loglevel=error)
     cp "$root/$dir/package-lock.json" "$stamp"
   fi

@@ -1,11 +1,22 @@
+import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
+
+// The body font is a system file: the style sheet's address of it resolves to that file, so the
+// build emits it without a copy in the source tree (scripts/prepare-assets.mjs checks it is there).
+const bodyFont = process.env.LUDORA_BODY_FONT ?? "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
 
 export default defineConfig({
   // Absolute asset paths: a reload of a nested route must still find /assets/.
   base: "/",
   plugins: [react(), tailwindcss()],
+  resolve: {
+    alias: {
+      "./assets/fonts/PingFang.ttf": bodyFont,
+      "@": fileURLToPath(new URL("./src", import.meta.url)),
+    },
+  },
   clearScreen: false,
   server: { port: 1420, strictPort: true },
   build: {
@@ -18,6 +29,21 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     setupFiles: ["./src/test/setup.ts"],
-    include: ["src/**/*.test.{ts,tsx}"],
+    // The kit's first transform is slow on a busy machine.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
+    // The substitute service's modules, for tests that check the interface against its peer.
+    alias: { "@dev-service": fileURLToPath(new URL("../tools/dev-service/src", import.meta.url)) },
+    include: ["src/**/*.test.{ts,tsx}", "scripts/**/*.test.{ts,mjs}"],
+    // The build's defaults: the substitute service on loopback and its channel key.
+    env: {
+      TZ: "Asia/Shanghai",
+      VITE_PRODUCT_NAME: "TevrinLudora",
+      VITE_BACKEND_BASE_URL: "http://127.0.0.1:8787",
+      VITE_WEBSOCKET_URL: "ws://127.0.0.1:64999",
+      VITE_SITE_DOMAIN: "ludora.localhost",
+      VITE_PUSH_CHANNEL_KEY: "Tv7Ludora2Push16",
+      VITE_AGREEMENT_PAGE_URL: "http://127.0.0.1:8787/agreement.html",
+    },
   },
 });

@@ -46,7 +46,7 @@ class OpenWaits final : public asio::execution_context::service {
       shut_down_ = true;
       open.swap(waits_);
     }
-    for (auto& [key, wait] : open) wait->drop();
+    for (auto& entry : open) entry.second->drop();
   }
 
   std::mutex mutex_;

@@ -4,10 +4,17 @@
 #include <utility>  // boost 1.74 asio/awaitable.hpp uses std::exchange without including it
 
 #include <boost/asio.hpp>
+// A false positive: an awaitable's frame comes from Asio's own operator new, which recycles
+// blocks through ::operator new, and goes back through its matching operator delete. GCC sees
+// only the inner ::operator new after inlining, in every coroutine that includes this.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <type_traits>
@@ -34,7 +41,7 @@ class Runtime {
   // Starts a task and does not wait for it; an escaping exception is dropped.
   void spawn(Task<void> task);
 
-  // Runs fn on the blocking pool and resumes the caller on a worker with its result.
+  // Runs fn on the blocking pool and resumes the caller on its own executor with its result.
   template <class Fn>
   Task<std::invoke_result_t<Fn>> blocking(Fn fn);
 
@@ -50,6 +57,17 @@ class Runtime {
   std::vector<std::thread> workers_;
 };
 
+// Turns the completion handler of an awaiting coroutine into a function that may be called once
+// from any thread and resumes the coroutine on its own executor with the arguments given.
+template <class Handler>
+auto resume_on_own_executor(Handler handler) {
+  auto executor = asio::get_associated_executor(handler);
+  auto held = std::make_shared<Handler>(std::move(handler));
+  return [held, executor](auto... args) {
+    asio::post(executor, [held, ... args = std::move(args)]() mutable { std::move (*held)(std::move(args)...); });
+  };
+}
+
 // Not a coroutine itself: GCC 12 mishandles temporaries inside co_await expressions of a
 // coroutine frame, so the initiation is returned as a plain awaitable.
 template <class Fn>
@@ -58,23 +76,21 @@ Task<std::invoke_result_t<Fn>> Runtime::blocking(Fn fn) {
   if constexpr (std::is_void_v<Result>) {
     return asio::async_initiate<const asio::use_awaitable_t<>, void(std::exception_ptr)>(
         [this](auto handler, Fn work) {
-          auto resume_on = asio::get_associated_executor(handler, io_.get_executor());
-          asio::post(pool_, [resume_on, work = std::move(work), handler = std::move(handler)]() mutable {
+          asio::post(pool_, [resume = resume_on_own_executor(std::move(handler)), work = std::move(work)]() mutable {
             std::exception_ptr error;
             try {
               work();
             } catch (...) {
               error = std::current_exception();
             }
-            asio::post(resume_on, [handler = std::move(handler), error]() mutable { std::move(handler)(error); });
+            resume(error);
           });
         },
         asio::use_awaitable, std::move(fn));
   } else {
     return asio::async_initiate<const asio::use_awaitable_t<>, void(std::exception_ptr, Result)>(
         [this](auto handler, Fn work) {
-          auto resume_on = asio::get_associated_executor(handler, io_.get_executor());
-          asio::post(pool_, [resume_on, work = std::move(work), handler = std::move(handler)]() mutable {
+          asio::post(pool_, [resume = resume_on_own_executor(std::move(handler)), work = std::move(work)]() mutable {
             std::exception_ptr error;
             std::optional<Result> result;
             try {
@@ -82,9 +98,7 @@ Task<std::invoke_result_t<Fn>> Runtime::blocking(Fn fn) {
             } catch (...) {
               error = std::current_exception();
             }
-            asio::post(resume_on, [handler = std::move(handler), error, result = std::move(result)]() mutable {
-              std::move(handler)(error, result ? std::move(*result) : Result{});
-            });
+            resume(error, result ? std::move(*result) : Result{});
           });
         },
         asio::use_awaitable, std::move(fn));

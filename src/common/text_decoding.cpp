@@ -237,7 +237,7 @@ std::optional<std::string> charset_parameter(std::string_view content_type) {
     rest.remove_prefix(1);  // the ";"
     while (!rest.empty() && is_http_blank(rest.front())) rest.remove_prefix(1);
     auto end = rest.find_first_of(";=");
-    std::string name = lower(rest.substr(0, end));
+    const std::string_view name = rest.substr(0, end);
     if (end == std::string_view::npos) break;
     rest.remove_prefix(end);
     if (rest.front() == ';') continue;
@@ -261,7 +261,7 @@ std::optional<std::string> charset_parameter(std::string_view content_type) {
       rest = next == std::string_view::npos ? std::string_view() : rest.substr(next);
       if (value.empty()) continue;
     }
-    if (name == "charset") return value;
+    if (http::iequals(name, "charset")) return value;
   }
   return std::nullopt;
 }

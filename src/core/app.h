@@ -1,6 +1,5 @@
 #pragma once
 // What every command and the setup step reach the rest of the program through.
-#include <filesystem>
 #include <functional>
 #include <mutex>
 
@@ -20,8 +19,6 @@ struct SetupState {
 struct App {
   Runtime& runtime;
   SettingsStores& stores;            // one store per file name, shared with the interface
-  std::filesystem::path data_dir;    // per-user data folder; config.dat lives here
-  std::filesystem::path log_dir;     // per-user log folder
   platform::WindowSystem* windows;   // null where no windows exist (tests)
   std::function<void(int)> exit;     // ends the program with that exit code
 

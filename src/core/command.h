@@ -48,16 +48,20 @@ struct BytesPayload {
   std::vector<std::uint8_t> bytes;
 };
 
+// Turns an argument value into the page's channel, or gives the reader's mismatch description.
+using ChannelResolver = std::function<std::variant<std::shared_ptr<Channel>, std::string>(const nlohmann::json&)>;
+
 // One call from a page. respond must be called exactly once.
 struct Invocation {
   std::string name;
   std::variant<nlohmann::json, BytesPayload> payload;
-  // Turns an argument value into the page's channel, or gives the reader's mismatch description.
-  std::function<std::variant<std::shared_ptr<Channel>, std::string>(const nlohmann::json&)> resolve_channel;
+  ChannelResolver resolve_channel;
   std::function<void(Answer)> respond;
 };
 
-enum class ArgType { text, whole_number, channel };
+// text: a JSON string; whole_number: an integer from 0 to 4,294,967,295; channel: the page's
+// channel object; value: any JSON value, null included.
+enum class ArgType { text, whole_number, channel, value };
 
 struct ArgSpec {
   std::string_view key;
@@ -65,15 +69,15 @@ struct ArgSpec {
 };
 
 // Arguments taken in table order, each already of its declared type.
-using ArgValue = std::variant<std::string, std::uint32_t, std::shared_ptr<Channel>>;
+using ArgValue = std::variant<std::string, std::uint32_t, std::shared_ptr<Channel>, nlohmann::json>;
 
 class Args {
  public:
   explicit Args(std::vector<ArgValue> values) : values_(std::move(values)) {}
   const std::string& text(std::size_t i) const { return std::get<std::string>(values_.at(i)); }
   std::uint32_t number(std::size_t i) const { return std::get<std::uint32_t>(values_.at(i)); }
-  Channel& channel(std::size_t i) const { return *std::get<std::shared_ptr<Channel>>(values_.at(i)); }
   std::shared_ptr<Channel> channel_ptr(std::size_t i) const { return std::get<std::shared_ptr<Channel>>(values_.at(i)); }
+  const nlohmann::json& value(std::size_t i) const { return std::get<nlohmann::json>(values_.at(i)); }
 
  private:
   std::vector<ArgValue> values_;

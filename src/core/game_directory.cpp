@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "build_settings.h"
+#include "common/log.h"
 #include "platform/folder.h"
 #include "core/fatal.h"
 #include "core/settings_store.h"
@@ -11,6 +12,8 @@
 namespace ludora {
 
 namespace {
+
+constexpr std::string_view target = "app_lib::helpers";
 
 #ifdef _WIN32
 constexpr char separator = '\\';
@@ -52,15 +55,20 @@ std::string default_game_root(const platform::DriveList& list, const FolderCheck
 }
 
 std::string get_game_root(App& app, const DriveEnumerator& drives) {
+  // Without a data folder the stop has no message; a settings file that cannot be used is named.
+  if (app.stores.folder().empty()) stop_program("");
   auto opened = app.stores.open("config.dat");
-  if (!opened) stop_program("");
+  if (!opened) stop_program("读取配置失败!", opened.error());
   SettingsStore& store = *opened.value();
   if (auto root = stored_root(store)) return *root;
+  const auto unusable = store.get("gamePath");
 
   auto list = drives();
   if (!list) stop_program("无法获取挂载点", list.error());
   std::string root = default_game_root(list.value(), platform::is_own_or_missing_folder);
-  store.set("gamePath", nlohmann::json{{"path", root}});
+  const nlohmann::json chosen = {{"path", root}};
+  if (unusable) log::warn(target, "gamePath 的值 " + unusable->dump() + " 无效, 已替换为 " + chosen.dump());
+  store.set("gamePath", chosen);
   if (auto saved = store.save(); !saved) stop_program("保存配置失败!", saved.error());
   return root;
 }

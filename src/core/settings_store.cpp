@@ -1,7 +1,6 @@
 #include "core/settings_store.h"
 
-#include <fstream>
-#include <iterator>
+#include <algorithm>
 #include <system_error>
 
 #include "common/log.h"
@@ -13,32 +12,42 @@ namespace {
 
 constexpr std::string_view target = "app_lib::store";
 
-nlohmann::json load(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nlohmann::json::object();
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return nlohmann::json::object();
-  auto parsed = nlohmann::json::parse(text, nullptr, false);
-  if (parsed.is_object()) return parsed;
-  if (!text.empty()) {
-    // Keep what cannot be read aside: the next save replaces the file.
-    std::error_code error;
+// Keeps a file that could not be used aside under the first backup name that is free: an
+// earlier backup is never overwritten.
+void keep_aside(const std::filesystem::path& path, const std::string& content) {
+  constexpr int most_backups = 1000;
+  for (int number = 0; number < most_backups; ++number) {
     auto backup = path;
-    backup += ".bak";
-    std::filesystem::copy_file(path, backup, std::filesystem::copy_options::overwrite_existing, error);
-    if (error) {
-      log::warn(target, "保存损坏的配置文件失败: " + error.message());
-    } else {
+    backup += number == 0 ? std::string(".bak") : ".bak." + std::to_string(number);
+    auto created = platform::create_new_file(backup, content);
+    if (!created) {
+      log::warn(target, "保存损坏的配置文件失败: " + created.error());
+      return;
+    }
+    if (created.value()) {
       log::warn(target, "配置文件不是 JSON 对象, 已另存为 " + backup.string());
+      return;
     }
   }
-  return nlohmann::json::object();
+  log::warn(target, "保存损坏的配置文件失败: " + path.string() + ".bak: no free backup name");
 }
 
 }  // namespace
 
-SettingsStore::SettingsStore(std::filesystem::path path, StoreOptions options)
-    : path_(std::move(path)), options_(std::move(options)), entries_(load(path_)) {
+Result<nlohmann::json> load_settings_file(const std::filesystem::path& path) {
+  auto read = platform::read_regular_file(path);
+  if (!read) return Error{read.error()};
+  if (!read.value()) return nlohmann::json::object();
+  const std::string& text = *read.value();
+  auto parsed = nlohmann::json::parse(text, nullptr, false);
+  if (parsed.is_object()) return parsed;
+  // The next save replaces the file: what it held is kept aside first.
+  if (!text.empty()) keep_aside(path, text);
+  return nlohmann::json::object();
+}
+
+SettingsStore::SettingsStore(std::filesystem::path path, StoreOptions options, nlohmann::json entries)
+    : path_(std::move(path)), options_(std::move(options)), entries_(std::move(entries)) {
   saver_ = std::thread([this] { save_loop(); });
 }
 
@@ -152,9 +161,12 @@ void SettingsStore::save_loop() {
       continue;
     }
     save_due_.reset();
+    delayed_save_running_ = true;
     lock.unlock();
     if (auto saved = save(); !saved) log::error(target, "保存配置失败: " + saved.error());
     lock.lock();
+    delayed_save_running_ = false;
+    timer_wake_.notify_all();
   }
   lock.unlock();
   // A change made just before the end is not lost.
@@ -163,7 +175,9 @@ void SettingsStore::save_loop() {
 
 void SettingsStore::save_pending() {
   {
-    std::lock_guard lock(timer_mutex_);
+    // A delayed save under way is waited for: the process may end right after this returns.
+    std::unique_lock lock(timer_mutex_);
+    timer_wake_.wait(lock, [this] { return !delayed_save_running_; });
     if (!save_due_) return;
     save_due_.reset();
   }
@@ -182,13 +196,19 @@ Result<std::shared_ptr<SettingsStore>> SettingsStores::open(std::string_view nam
   if (folder_.empty()) return Error{"no data folder"};
   // Names come from the pages too: only a plain file name inside the folder.
   const std::filesystem::path file(name);
-  if (name.empty() || name == "." || name == ".." || file.filename() != file || name.find('/') != std::string_view::npos ||
-      name.find('\\') != std::string_view::npos) {
+  // A NUL would end the name early where the system reads it: "config.dat\0x" is config.dat.
+  const bool control = std::any_of(name.begin(), name.end(), [](char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
+  });
+  if (name.empty() || name == "." || name == ".." || control || file.filename() != file ||
+      name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos) {
     return Error{"invalid store name: " + std::string(name)};
   }
   std::lock_guard lock(mutex_);
   if (auto found = stores_.find(name); found != stores_.end()) return found->second;
-  auto store = std::make_shared<SettingsStore>(folder_ / file, options_);
+  auto entries = load_settings_file(folder_ / file);
+  if (!entries) return Error{entries.error()};
+  auto store = std::make_shared<SettingsStore>(folder_ / file, options_, std::move(entries.value()));
   stores_.emplace(std::string(name), store);
   return store;
 }

@@ -30,9 +30,8 @@ struct StoreOptions {
 
 class SettingsStore {
  public:
-  // Loads path; a missing, unreadable or non-object file gives an empty store. A file that
-  // holds something other than a JSON object is first copied to path + ".bak".
-  SettingsStore(std::filesystem::path path, StoreOptions options);
+  // A store of path holding entries (a JSON object), as load_settings_file read them.
+  SettingsStore(std::filesystem::path path, StoreOptions options, nlohmann::json entries);
   // Writes a change still waiting for its delayed save.
   ~SettingsStore();
   SettingsStore(const SettingsStore&) = delete;
@@ -55,8 +54,6 @@ class SettingsStore {
   // Writes a change still waiting for its delayed save, now.
   void save_pending();
 
-  const std::filesystem::path& path() const { return path_; }
-
  private:
   void changed();
   void save_loop();
@@ -72,9 +69,16 @@ class SettingsStore {
   std::mutex timer_mutex_;
   std::condition_variable timer_wake_;
   std::optional<std::chrono::steady_clock::time_point> save_due_;
+  bool delayed_save_running_ = false;  // the saver has taken a due save and not yet written it
   bool stopping_ = false;
   std::thread saver_;
 };
+
+// The entries of the settings file at path: empty when there is no file. A file that was read
+// but holds no JSON object is kept aside under a free backup name (path + ".bak", then ".bak.1",
+// ...) that the log names, and gives an empty store too. An error naming path when something
+// other than a regular file is there or it cannot be read: such a file is never replaced.
+Result<nlohmann::json> load_settings_file(const std::filesystem::path& path);
 
 class SettingsStores {
  public:
@@ -82,12 +86,10 @@ class SettingsStores {
   explicit SettingsStores(std::filesystem::path folder, StoreOptions options = {});
 
   // The one store of that file name, loaded at its first opening. An error when the folder is
-  // unknown or name is not a plain file name.
+  // unknown, name is not a plain file name, or the file cannot be loaded (load_settings_file).
   Result<std::shared_ptr<SettingsStore>> open(std::string_view name);
   // Writes every store's change still waiting for its delayed save; called before the process ends.
   void save_pending();
-
-  const std::filesystem::path& folder() const { return folder_; }
 
  private:
   const std::filesystem::path folder_;

@@ -1,5 +1,6 @@
 #include "games/download.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/system_error.h"
 #include "common/http_client.h"
 #include "common/json_writer.h"
 #include "platform/folder.h"
@@ -34,7 +36,6 @@ std::string event_text(std::string_view name, const std::string& data) {
   return out;
 }
 
-std::string os_error_text(int code) { return std::error_code(code, std::generic_category()).message(); }
 
 // Save paths being downloaded right now. A second call for one of them waits until the first
 // has ended and then looks at the file system again, so two calls never write one file.
@@ -51,9 +52,7 @@ class InFlight {
       bool claimed = false;
       co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
           [this, &path, &claimed](auto handler) {
-            auto executor = asio::get_associated_executor(handler);
-            auto held = std::make_shared<decltype(handler)>(std::move(handler));
-            auto resume = [held, executor]() { asio::post(executor, [held]() mutable { std::move (*held)(); }); };
+            auto resume = resume_on_own_executor(std::move(handler));
             std::unique_lock lock(mutex_);
             auto found = waiters_.find(path);
             if (found == waiters_.end()) {
@@ -120,19 +119,19 @@ struct SaveFolders {
 };
 
 // The save folder below the game directory, by model: game/A<stem> or tool/<stem>.
+// The name of the save folder: "A" + folder stem for a game, the folder stem for a tool.
+std::optional<std::string> save_folder_name(std::string_view file, std::string_view model) {
+  if (model == "1") return "A" + folder_stem(file);
+  if (model == "2") return folder_stem(file);
+  return std::nullopt;
+}
+
 std::optional<std::string> folder_below_root(std::string_view file, std::string_view model) {
-  std::string folder;
-  if (model == "1") {
-    folder = "game";
-    folder += separator;
-    folder += 'A';
-  } else if (model == "2") {
-    folder = "tool";
-    folder += separator;
-  } else {
-    return std::nullopt;
-  }
-  folder += folder_stem(file);
+  auto name = save_folder_name(file, model);
+  if (!name) return std::nullopt;
+  std::string folder = model == "1" ? "game" : "tool";
+  folder += separator;
+  folder += *name;
   return folder;
 }
 
@@ -188,9 +187,7 @@ class WriteSlot {
   Task<std::optional<std::string>> wait() {
     co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
         [this](auto handler) {
-          auto executor = asio::get_associated_executor(handler);
-          auto held = std::make_shared<decltype(handler)>(std::move(handler));
-          auto resume = [held, executor]() { asio::post(executor, [held]() mutable { std::move (*held)(); }); };
+          auto resume = resume_on_own_executor(std::move(handler));
           std::unique_lock lock(mutex_);
           if (done_) {
             lock.unlock();
@@ -218,7 +215,7 @@ Task<void> write_chunk(Runtime& runtime, std::shared_ptr<PartFile> part, std::sh
   PartFile* file = part.get();
   const std::string* bytes = slot->data.get();
   auto failed = co_await runtime.blocking([file, bytes]() -> std::optional<std::string> {
-    if (std::fwrite(bytes->data(), 1, bytes->size(), file->file.get()) != bytes->size()) return os_error_text(errno);
+    if (std::fwrite(bytes->data(), 1, bytes->size(), file->file.get()) != bytes->size()) return system_error_text(errno);
     return std::nullopt;
   });
   slot->complete(std::move(failed));
@@ -280,8 +277,17 @@ std::string folder_stem(std::string_view file) {
   return stem;
 }
 
+bool has_control_character(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7f;
+  });
+}
+
 bool is_plain_file_name(std::string_view file) {
-  return file.find_first_of("\\/:") == std::string_view::npos && file != "." && file != "..";
+  // NUL would cut the path short where the system reads it; no control character is a name's.
+  return !file.empty() && !has_control_character(file) && file.find_first_of("\\/:") == std::string_view::npos &&
+         file != "." && file != "..";
 }
 
 std::optional<std::string> download_save_path(std::string_view game_root, std::string_view file,
@@ -304,6 +310,11 @@ Task<void> run_download(Runtime& runtime, DownloadRequest request) {
   auto save = download_save_path(request.game_root, request.file, request.model);
   if (!save) {
     send_error(channel, "数据存储目录不存在.");
+    co_return;
+  }
+  // The save folder must itself be a name inside game/ or tool/: the stem of "A.." is "..".
+  if (!is_plain_file_name(*save_folder_name(request.file, request.model))) {
+    send_error(channel, "文件名无效: " + request.file);
     co_return;
   }
   const std::string save_path = *save;
@@ -428,7 +439,7 @@ Task<void> run_download(Runtime& runtime, DownloadRequest request) {
       std::fclose(open_file);
       return flushed.error();
     }
-    if (std::fclose(open_file) != 0) return os_error_text(errno);
+    if (std::fclose(open_file) != 0) return system_error_text(errno);
     if (auto renamed = file->folder->rename(file->part, file->name); !renamed) return renamed.error();
     return std::nullopt;
   });

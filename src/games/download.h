@@ -25,7 +25,11 @@ std::string download_error_event(std::string_view message);
 // The folder name part of a file name: every ".exe" removed, then one leading "A".
 std::string folder_stem(std::string_view file);
 
-// True when file names no folder: no "\", "/" or ":" and neither "." nor "..".
+// True when text holds a C0 control character (NUL included) or DEL.
+bool has_control_character(std::string_view text);
+
+// True when file names no folder: not empty, no "\", "/", ":" or control character, and
+// neither "." nor "..".
 bool is_plain_file_name(std::string_view file);
 
 // The save path for file of kind model ("1" game, "2" tool) under the game directory text;

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/json_writer.h"
+#include "games/download.h"
 #include "platform/opener.h"
 #include "core/app.h"
 #include "core/game_directory.h"
@@ -57,7 +58,9 @@ std::string recent_games_answer(std::string_view game_root) {
 }
 
 std::string start_procedure_answer(const fs::path& path) {
-  auto opened = platform::open_path(path);
+  // The system reads a path only up to a NUL, so such a path would start another program.
+  auto opened = has_control_character(path.native()) ? Result<void>(Error{"the path holds a NUL or control character"})
+                                                     : platform::open_path(path);
   nlohmann::json answer = opened ? nlohmann::json{{"msg", "启动成功"}, {"status", 200}}
                                  : nlohmann::json{{"msg", "启动失败,错误信息: " + opened.error()}, {"status", 411}};
   return json::write_sorted(answer);
@@ -66,7 +69,7 @@ std::string start_procedure_answer(const fs::path& path) {
 Answer get_recent_game(App& app) { return Answer::text(recent_games_answer(get_game_root(app))); }
 
 Task<Answer> start_procedure(App& app, Args args) {
-  const std::string path = args.text(0);
+  const std::string& path = args.text(0);
   // Named before the co_await: GCC 12 destroys non-trivial temporaries of a co_await expression twice.
   auto start = [path] { return start_procedure_answer(path); };
   std::string answer = co_await app.runtime.blocking(std::move(start));

@@ -1,7 +1,6 @@
 #include "games/self_update.h"
 
 #include <cerrno>
-#include <charconv>
 #include <cstdio>
 #include <memory>
 #include <system_error>
@@ -9,9 +8,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/system_error.h"
 #include "build_settings.h"
 #include "common/http_client.h"
 #include "common/log.h"
+#include "common/version.h"
 #include "platform/folder.h"
 #include "platform/process.h"
 #include "platform/release_file.h"
@@ -27,106 +28,11 @@ namespace {
 constexpr std::string_view helpers = "app_lib::helpers";
 constexpr std::string_view task_target = "app_lib";
 
-struct Version {
-  std::vector<std::uint64_t> numbers;
-  std::vector<std::string_view> pre_release;
-};
-
-bool is_identifier(std::string_view part) {
-  if (part.empty()) return false;
-  for (char c : part) {
-    bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-';
-    if (!ok) return false;
-  }
-  return true;
-}
-
-bool is_digits(std::string_view part) {
-  if (part.empty()) return false;
-  for (char c : part) {
-    if (c < '0' || c > '9') return false;
-  }
-  return true;
-}
-
-std::vector<std::string_view> split_dots(std::string_view text) {
-  std::vector<std::string_view> parts;
-  for (;;) {
-    std::size_t dot = text.find('.');
-    parts.push_back(text.substr(0, dot));
-    if (dot == std::string_view::npos) return parts;
-    text.remove_prefix(dot + 1);
-  }
-}
-
-std::optional<Version> read_version(std::string_view text) {
-  std::size_t plus = text.find('+');
-  if (plus != std::string_view::npos) {
-    for (auto part : split_dots(text.substr(plus + 1))) {
-      if (!is_identifier(part)) return std::nullopt;
-    }
-    text = text.substr(0, plus);
-  }
-  Version version;
-  std::size_t dash = text.find('-');
-  if (dash != std::string_view::npos) {
-    version.pre_release = split_dots(text.substr(dash + 1));
-    for (auto part : version.pre_release) {
-      if (!is_identifier(part)) return std::nullopt;
-    }
-    text = text.substr(0, dash);
-  }
-  for (auto part : split_dots(text)) {
-    std::uint64_t number = 0;
-    if (!is_digits(part)) return std::nullopt;
-    auto [end, error] = std::from_chars(part.data(), part.data() + part.size(), number);
-    if (error != std::errc() || end != part.data() + part.size()) return std::nullopt;
-    version.numbers.push_back(number);
-  }
-  return version;
-}
-
-// Numeric identifiers compare as numbers and before alphanumeric ones.
-int compare_identifier(std::string_view a, std::string_view b) {
-  bool a_number = is_digits(a);
-  bool b_number = is_digits(b);
-  if (a_number && b_number) {
-    while (a.size() > 1 && a.front() == '0') a.remove_prefix(1);
-    while (b.size() > 1 && b.front() == '0') b.remove_prefix(1);
-    if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
-  } else if (a_number != b_number) {
-    return a_number ? -1 : 1;
-  }
-  int order = a.compare(b);
-  return order < 0 ? -1 : (order > 0 ? 1 : 0);
-}
-
-int compare_versions(const Version& a, const Version& b) {
-  std::size_t count = std::max(a.numbers.size(), b.numbers.size());
-  for (std::size_t i = 0; i < count; ++i) {
-    std::uint64_t x = i < a.numbers.size() ? a.numbers[i] : 0;
-    std::uint64_t y = i < b.numbers.size() ? b.numbers[i] : 0;
-    if (x != y) return x < y ? -1 : 1;
-  }
-  // A pre-release comes before its release.
-  if (a.pre_release.empty() || b.pre_release.empty()) {
-    if (a.pre_release.empty() == b.pre_release.empty()) return 0;
-    return a.pre_release.empty() ? 1 : -1;
-  }
-  std::size_t common = std::min(a.pre_release.size(), b.pre_release.size());
-  for (std::size_t i = 0; i < common; ++i) {
-    if (int order = compare_identifier(a.pre_release[i], b.pre_release[i]); order != 0) return order;
-  }
-  if (a.pre_release.size() == b.pre_release.size()) return 0;
-  return a.pre_release.size() < b.pre_release.size() ? -1 : 1;
-}
-
 std::string text_member(const nlohmann::json& entry, const char* name) {
   const auto& value = entry[name];
   return value.is_string() ? value.get<std::string>() : std::string();
 }
 
-std::string os_error(int code) { return std::error_code(code, std::generic_category()).message(); }
 
 struct FileClose {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -156,10 +62,10 @@ Task<Result<void>> fetch_release(std::string url, const platform::Folder& folder
     if (!chunk) co_return chunk.failure();
     if (!chunk.value()) break;
     const std::string& data = *chunk.value();
-    if (std::fwrite(data.data(), 1, data.size(), file.get()) != data.size()) co_return Error{os_error(errno)};
+    if (std::fwrite(data.data(), 1, data.size(), file.get()) != data.size()) co_return Error{system_error_text(errno)};
   }
   if (auto flushed = platform::flush_to_disk(file.get()); !flushed) co_return Error{flushed.error()};
-  if (std::fclose(file.release()) != 0) co_return Error{os_error(errno)};
+  if (std::fclose(file.release()) != 0) co_return Error{system_error_text(errno)};
   co_return Result<void>{};
 }
 
@@ -196,9 +102,9 @@ Result<void> start_release(const platform::Folder& folder, const std::string& na
 }  // namespace
 
 bool is_newer_version(std::string_view candidate, std::string_view current) {
-  auto a = read_version(candidate);
-  auto b = read_version(current);
-  return a && b && compare_versions(*a, *b) > 0;
+  auto a = parse_version(candidate, VersionForm::dotted);
+  auto b = parse_version(current, VersionForm::dotted);
+  return a && b && compare_versions(a.value(), b.value()) > 0;
 }
 
 UpdateSettings build_update_settings(App& app) {

@@ -43,12 +43,14 @@ struct Asset {
 // Answers a request path (as it appears in the address, still percent-encoded).
 using AssetSource = std::function<std::optional<Asset>(std::string_view path)>;
 
-// A message that a page posted. origin is the origin of the window's top document at the
-// moment the message arrived ("ludora://localhost", "http://127.0.0.1:8080", or "null").
+// A message that the top document of a window's page posted. origin is that document's origin
+// ("ludora://localhost"), or "null" when it cannot be told (a navigation is under way); document
+// names the document, so that what answers the call reaches it and no later one.
 struct PageMessage {
   std::string label;
   std::string origin;
   std::string body;  // the posted value as JSON text
+  std::string document;
 };
 
 // Settles the page's promise with a JSON value (text). May be called from any thread; only the
@@ -94,9 +96,10 @@ class Desktop {
   // Runs fn on the main thread (from any thread, also before run()).
   virtual void post(std::function<void()> fn) = 0;
 
-  // Evaluates script in the page of that window (from any thread). done runs on the main thread;
-  // it gets an error when the window does not exist or the script throws.
-  virtual void evaluate(std::string label, std::string script, EvalDone done) = 0;
+  // Evaluates script in the page of that window (from any thread), only while the page holds
+  // that document (a PageMessage's; any when empty): in another the value is false. done runs on
+  // the main thread; it gets an error when the window does not exist or the script throws.
+  virtual void evaluate(std::string label, std::string document, std::string script, EvalDone done) = 0;
 
   // Evaluates script in every window whose page is of the own origin; no outcome.
   virtual void evaluate_everywhere(std::string script) = 0;
@@ -117,12 +120,5 @@ std::unique_ptr<Desktop> make_desktop(DesktopConfig config);
 // WebDriver: only a build that allows it, started with "--automation". Outside automation it
 // also clears the environment that would open a web inspector or a driver's way in.
 bool settle_automation();
-
-// Runs fn on a new thread with a stack of that many bytes and waits for it to end. An error
-// when the thread cannot be started.
-Result<void> run_on_thread(std::size_t stack_bytes, std::function<void()> fn);
-
-// Ends the process with code at once, without running destructors.
-[[noreturn]] void end_process(int code);
 
 }  // namespace ludora::platform

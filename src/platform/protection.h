@@ -24,7 +24,8 @@ class Protector {
   std::filesystem::path key_file_;
 };
 
-// The key file of the current user inside the program's per-user data folder.
+// The key file of the current user, in a folder of its own beside the settings; a key at its
+// former place beside config.dat is moved there first.
 Result<std::filesystem::path> default_key_file();
 
 Result<std::string> protect(std::string_view text);

@@ -18,39 +18,144 @@ const std::vector<MemberCommand>& table() {
   using P = PathSuffix;
   using H = HeaderRule;
   static const std::vector<MemberCommand> rows = {
-      {"get_box_config", "GET", "/api/Box/Setup/index", {}},
-      {"get_carousel_list", "GET", "/api/Box/Carousel/getCarousel", {}},
-      {"get_notice_list", "GET", "/api/Box/Notice/list", {}},
-      {"get_notice_detail", "GET", "/api/Box/Notice/getDetail?id=", {{"id", ArgType::whole_number}}, P::decimal, "id"},
-      {"get_login_qrcode", "GET", "/index/Api/getUniaccQrcode?pid=", {}},
-      {"get_login_status", "POST", "/index/Index/checkAuth", {kToken}, P::none, {}, H::none, {{"token", "token"}}},
-      {"get_user_info", "GET", "/api/Member/Api/getUserInfo", {kToken}, P::none, {}, H::token},
-      {"get_game_list", "GET", "/index/Index/getGameList", {}},
-      {"get_game_gift", "POST", "/api/Member/Api/getGameGift", {kToken, kId}, P::none, {}, H::token, {{"gid", "id"}}},
-      {"ex_game_gift", "POST", "/api/Member/Api/gameGift", {kToken, kId, {"account", ArgType::text}}, P::none, {},
-       H::token, {{"gid", "id"}, {"account", "account"}}},
-      {"ex_game_recharge", "POST", "/api/Member/Api/gameExchangeHandle", {kToken, kData}, P::none, {}, H::token, {}, "data"},
-      {"get_game_detail", "POST", "/index/Index/getGameinfo", {kId}, P::none, {}, H::none, {{"id", "id"}}},
-      {"get_verify_code", "POST", "/api/Member/Memberlist/sendSms", {{"mobile", ArgType::text}}, P::none, {}, H::none,
-       {{"mobile", "mobile"}}},
-      {"bind_mobile", "POST", "/api/Member/Memberlist/update", {kData}, P::none, {}, H::none, {}, "data"},
-      {"real_name_auth", "POST", "/api/Member/Memberlist/updates", {kData}, P::none, {}, H::none, {}, "data"},
-      {"bind_invite_code", "POST", "/api/Member/Api/submitDindInv", {kToken, kData}, P::none, {}, H::token, {}, "data"},
-      {"get_sign_info", "GET", "/api/Member/Api/getSigngiftinfo", {kToken}, P::none, {}, H::token},
-      {"ex_sign", "GET", "/api/Member/Api/signin", {kToken}, P::none, {}, H::token},
-      {"ex_daily_gift", "GET", "/api/Member/Api/memberDailyCollection", {kToken}, P::none, {}, H::token},
-      {"get_user_data", "GET", "/api/Member/Api/getUserData?type=", {kToken, kData}, P::percent_encoded, "data", H::token},
-      {"get_recharge_list", "GET", "/api/Member/Api/rechargeGiftListAndMemberList", {kToken}, P::none, {}, H::token},
-      {"create_order", "POST", "/api/Pays/CreatePayment", {kData}, P::none, {}, H::none, {}, "data"},
-      {"check_order_status", "POST", "/api/Pays/PaymentState", {kData}, P::none, {}, H::none, {}, "data"},
-      {"get_transfer_reward", "POST", "/api/Member/Api/giftGameRse", {kToken, kData}, P::none, {}, H::token, {}, "data"},
-      {"get_user_favorites", "GET", "/api/Member/Api/getCollect", {kToken}, P::none, {}, H::token},
-      {"submit_wish", "POST", "/api/Member/Api/gameWish", {kToken, kData}, P::none, {}, H::token, {}, "data"},
-      {"submit_suggest", "POST", "/api/Member/Api/submitGameSuggest", {kToken, kData}, P::none, {}, H::token, {}, "data"},
-      {"get_game_tools", "GET", "/api/Member/Api/getGameToolList", {}},
-      {"download_game_tool", "POST", "/api/Member/Api/toolDown", {kId}, P::none, {}, H::none, {{"id", "id"}}},
-      {"get_game_tool_detail", "POST", "/api/Member/Api/toolView", {kId}, P::none, {}, H::none, {{"id", "id"}}},
-      {"submit_gift_code", "POST", "/api/Member/Api/submitExchangeCode", {kToken, kData}, P::none, {}, H::token, {}, "data"},
+      {.name = "get_box_config", .method = "GET", .path = "/api/Box/Setup/index"},
+      {.name = "get_carousel_list", .method = "GET", .path = "/api/Box/Carousel/getCarousel"},
+      {.name = "get_notice_list", .method = "GET", .path = "/api/Box/Notice/list"},
+      {.name = "get_notice_detail",
+       .method = "GET",
+       .path = "/api/Box/Notice/getDetail?id=",
+       .args = {{"id", ArgType::whole_number}},
+       .suffix = P::decimal,
+       .suffix_key = "id"},
+      {.name = "get_login_qrcode", .method = "GET", .path = "/index/Api/getUniaccQrcode?pid="},
+      {.name = "get_login_status",
+       .method = "POST",
+       .path = "/index/Index/checkAuth",
+       .args = {kToken},
+       .body = {{"token", "token"}}},
+      {.name = "get_user_info",
+       .method = "GET",
+       .path = "/api/Member/Api/getUserInfo",
+       .args = {kToken},
+       .headers = H::token},
+      {.name = "get_game_list", .method = "GET", .path = "/index/Index/getGameList"},
+      {.name = "get_game_gift",
+       .method = "POST",
+       .path = "/api/Member/Api/getGameGift",
+       .args = {kToken, kId},
+       .headers = H::token,
+       .body = {{"gid", "id"}}},
+      {.name = "ex_game_gift",
+       .method = "POST",
+       .path = "/api/Member/Api/gameGift",
+       .args = {kToken, kId, {"account", ArgType::text}},
+       .headers = H::token,
+       .body = {{"gid", "id"}, {"account", "account"}}},
+      {.name = "ex_game_recharge",
+       .method = "POST",
+       .path = "/api/Member/Api/gameExchangeHandle",
+       .args = {kToken, kData},
+       .headers = H::token,
+       .data_map_key = "data"},
+      {.name = "get_game_detail",
+       .method = "POST",
+       .path = "/index/Index/getGameinfo",
+       .args = {kId},
+       .body = {{"id", "id"}}},
+      {.name = "get_verify_code",
+       .method = "POST",
+       .path = "/api/Member/Memberlist/sendSms",
+       .args = {{"mobile", ArgType::text}},
+       .body = {{"mobile", "mobile"}}},
+      {.name = "bind_mobile",
+       .method = "POST",
+       .path = "/api/Member/Memberlist/update",
+       .args = {kData},
+       .data_map_key = "data"},
+      {.name = "real_name_auth",
+       .method = "POST",
+       .path = "/api/Member/Memberlist/updates",
+       .args = {kData},
+       .data_map_key = "data"},
+      {.name = "bind_invite_code",
+       .method = "POST",
+       .path = "/api/Member/Api/submitDindInv",
+       .args = {kToken, kData},
+       .headers = H::token,
+       .data_map_key = "data"},
+      {.name = "get_sign_info",
+       .method = "GET",
+       .path = "/api/Member/Api/getSigngiftinfo",
+       .args = {kToken},
+       .headers = H::token},
+      {.name = "ex_sign", .method = "GET", .path = "/api/Member/Api/signin", .args = {kToken}, .headers = H::token},
+      {.name = "ex_daily_gift",
+       .method = "GET",
+       .path = "/api/Member/Api/memberDailyCollection",
+       .args = {kToken},
+       .headers = H::token},
+      {.name = "get_user_data",
+       .method = "GET",
+       .path = "/api/Member/Api/getUserData?type=",
+       .args = {kToken, kData},
+       .suffix = P::percent_encoded,
+       .suffix_key = "data",
+       .headers = H::token},
+      {.name = "get_recharge_list",
+       .method = "GET",
+       .path = "/api/Member/Api/rechargeGiftListAndMemberList",
+       .args = {kToken},
+       .headers = H::token},
+      {.name = "create_order",
+       .method = "POST",
+       .path = "/api/Pays/CreatePayment",
+       .args = {kData},
+       .data_map_key = "data"},
+      {.name = "check_order_status",
+       .method = "POST",
+       .path = "/api/Pays/PaymentState",
+       .args = {kData},
+       .data_map_key = "data"},
+      {.name = "get_transfer_reward",
+       .method = "POST",
+       .path = "/api/Member/Api/giftGameRse",
+       .args = {kToken, kData},
+       .headers = H::token,
+       .data_map_key = "data"},
+      {.name = "get_user_favorites",
+       .method = "GET",
+       .path = "/api/Member/Api/getCollect",
+       .args = {kToken},
+       .headers = H::token},
+      {.name = "submit_wish",
+       .method = "POST",
+       .path = "/api/Member/Api/gameWish",
+       .args = {kToken, kData},
+       .headers = H::token,
+       .data_map_key = "data"},
+      {.name = "submit_suggest",
+       .method = "POST",
+       .path = "/api/Member/Api/submitGameSuggest",
+       .args = {kToken, kData},
+       .headers = H::token,
+       .data_map_key = "data"},
+      {.name = "get_game_tools", .method = "GET", .path = "/api/Member/Api/getGameToolList"},
+      {.name = "download_game_tool",
+       .method = "POST",
+       .path = "/api/Member/Api/toolDown",
+       .args = {kId},
+       .body = {{"id", "id"}}},
+      {.name = "get_game_tool_detail",
+       .method = "POST",
+       .path = "/api/Member/Api/toolView",
+       .args = {kId},
+       .body = {{"id", "id"}}},
+      {.name = "submit_gift_code",
+       .method = "POST",
+       .path = "/api/Member/Api/submitExchangeCode",
+       .args = {kToken, kData},
+       .headers = H::token,
+       .data_map_key = "data"},
   };
   return rows;
 }
@@ -103,28 +208,33 @@ Task<Answer> run_member_command(const MemberCommand& command, Args args, Endpoin
       body = json_to_form_map(args.text(index_of(command, command.data_map_key)));
     } else {
       body.emplace();
-      for (const auto& member : command.body) (*body)[std::string(member.name)] = args.text(index_of(command, member.key));
+      for (const auto& member : command.body)
+        (*body)[std::string(member.name)] = args.text(index_of(command, member.key));
     }
   }
   return answer_with(api_request(std::string(command.method), std::move(path), std::move(body), std::move(headers),
                                  std::move(endpoint)));
 }
 
-CommandSpec member_command_spec(std::string_view name) {
-  for (const auto& command : table()) {
-    if (command.name != name) continue;
-    const MemberCommand* row = &command;
-    return CommandSpec{command.name, command.args, TaskHandler([row](App&, Args args) -> Task<Answer> {
-                         return run_member_command(*row, std::move(args), Endpoint::member_service());
-                       })};
-  }
-  throw std::logic_error("no member command of that name");
+CommandSpec member_command_spec(const MemberCommand& row) {
+  return CommandSpec{row.name, row.args, TaskHandler([&row](App&, Args args) -> Task<Answer> {
+                       return run_member_command(row, std::move(args), Endpoint::member_service());
+                     })};
 }
 
 CommandSpec get_user_ip_spec() {
-  return CommandSpec{"get_user_ip", {}, TaskHandler([](App&, Args) -> Task<Answer> {
-                       return answer_with(get_user_ip());
-                     })};
+  return CommandSpec{
+      "get_user_ip", {}, TaskHandler([](App&, Args) -> Task<Answer> { return answer_with(get_user_ip()); })};
+}
+
+std::vector<CommandSpec> service_command_specs() {
+  std::vector<CommandSpec> specs;
+  for (const auto& row : table()) {
+    specs.push_back(member_command_spec(row));
+    // The address lookup stands between the two groups of member-service commands.
+    if (row.name == "submit_suggest") specs.push_back(get_user_ip_spec());
+  }
+  return specs;
 }
 
 }  // namespace ludora::service

@@ -44,12 +44,16 @@ std::span<const MemberCommand> member_commands();
 // The command's request, sent to endpoint; its answer is whatever api_request gives.
 Task<Answer> run_member_command(const MemberCommand& command, Args args, Endpoint endpoint);
 
-// The dispatcher's row for the named member command (which must be in the table), sending to
-// the member service of the build.
-CommandSpec member_command_spec(std::string_view name);
+// The dispatcher's row for a row of the member-command table, sending to the member service of
+// the build.
+CommandSpec member_command_spec(const MemberCommand& row);
 
 // The dispatcher's row for get_user_ip.
 CommandSpec get_user_ip_spec();
+
+// The dispatcher's rows of this subsystem in handler order: the member-service commands with
+// get_user_ip after submit_suggest.
+std::vector<CommandSpec> service_command_specs();
 
 // Percent-encodes all but the unreserved characters (letters, digits, "-", ".", "_", "~").
 std::string percent_encode(std::string_view text);

@@ -1,7 +1,11 @@
 #pragma once
 // The application context: the program's identity, the windows it creates with their pages,
-// and the one capability that grants the main window's local pages the plug-in commands.
+// and the one capability that grants the main window's local pages the plug-in commands. The
+// windows and the capability are those of config/, read when the build is configured.
+#include <functional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/desktop.h"
@@ -9,35 +13,21 @@
 
 namespace ludora {
 
-struct Version {
-  unsigned long major = 0;
-  unsigned long minor = 0;
-  unsigned long patch = 0;
-  std::string pre_release;
-  std::string build;
-  bool operator==(const Version&) const = default;
-};
-
-// A semantic version "MAJOR.MINOR.PATCH[-PRE][+BUILD]"; an error for anything else.
-Result<Version> parse_version(std::string_view text);
-
 struct AppContext {
-  std::string product_name;
-  std::string version_text;
-  Version version;
   std::string identifier;
   std::vector<platform::WindowSpec> windows;  // in creation order: "main", then "splashscreen"
   Capability capability;
 };
 
-// Window titles: the product name followed by the site domain in parentheses.
-std::string window_title();
-
 // The plug-in commands that the main window's capability resolves to.
 std::set<std::string, std::less<>> allowed_plugin_commands();
 
-// Builds the context of this build. Throws only when memory runs out or the version of the
-// build does not read as a version.
-AppContext build_context();
+// Builds the context of a build of that version. Throws only when memory runs out or the
+// version does not read as a semantic version.
+AppContext build_context(std::string_view version);
+
+// Runs build on a thread of its own with a large stack. When it throws, prints why to the
+// standard error stream and ends the process with exit code 101.
+AppContext build_context_or_end(const std::function<AppContext()>& build);
 
 }  // namespace ludora

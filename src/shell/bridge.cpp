@@ -1,9 +1,12 @@
 #include "shell/bridge.h"
 
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <utility>
 
 #include "core/settings_store.h"
+#include "shell/command_args.h"
 
 namespace ludora {
 
@@ -15,50 +18,56 @@ std::string dump(const json& value) { return value.dump(-1, ' ', false, json::er
 
 constexpr std::string_view plugin_prefix = "plugin:";
 
-// The reader's words for a value that is not of the expected kind.
-std::string kind_of(const json& value) {
-  switch (value.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "boolean `" + dump(value) + "`";
-    case json::value_t::number_integer:
-    case json::value_t::number_unsigned: return "integer `" + dump(value) + "`";
-    case json::value_t::number_float: return "floating point `" + dump(value) + "`";
-    case json::value_t::string: return "string " + dump(value);
-    case json::value_t::array: return "sequence";
-    default: return "map";
-  }
-}
-
-std::string mismatch(const json& value, std::string_view expected) {
-  return "invalid type: " + kind_of(value) + ", expected " + std::string(expected);
-}
-
-// A key of a plug-in command's arguments, or the rejection text naming it.
-std::variant<json, std::string> take(const json& args, std::string_view command, std::string_view key) {
-  auto found = args.find(key);
-  if (found == args.end()) {
-    return "command " + std::string(command) + " missing required key " + std::string(key);
-  }
-  return *found;
-}
-
-std::string invalid(std::string_view key, std::string_view command, const std::string& why) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " + why;
-}
-
 // Channels are told apart by the id the page gave them; the bridge keeps no table of them.
 std::variant<std::shared_ptr<Channel>, std::string> resolve_channel(const PageChannel::Evaluate& evaluate,
-                                                                    const std::string& label, const json& value) {
+                                                                    const platform::PageMessage& caller,
+                                                                    const json& value) {
   if (value.is_object()) {
     auto id = value.find("__ludoraChannel");
     if (id != value.end() && id->is_number_integer() && id->get<std::int64_t>() >= 0) {
-      return std::shared_ptr<Channel>(std::make_shared<PageChannel>(evaluate, label, id->get<std::uint64_t>()));
+      return std::shared_ptr<Channel>(
+          std::make_shared<PageChannel>(evaluate, caller.label, caller.document, id->get<std::uint64_t>()));
     }
   }
-  return mismatch(value, "a channel");
+  return invalid_type(value, "a channel");
 }
 
+// The store names pages may open: only the ones the interface uses.
+constexpr std::string_view page_stores[] = {"config.dat"};
+
 }  // namespace
+
+// A plug-in command: its key, its arguments in the order they are taken, and its handler,
+// which answers a value or an error text.
+struct Bridge::PluginCommand {
+  std::string_view key;
+  std::vector<ArgSpec> args;
+  Result<json> (Bridge::*run)(const Args&);
+
+  // The name the rejection texts give: the part after the vertical bar.
+  std::string_view name() const { return key.substr(key.find('|') + 1); }
+};
+
+const std::vector<Bridge::PluginCommand>& Bridge::plugin_commands() {
+  static const std::vector<PluginCommand> table = {
+      {"plugin:store|load", {{"path", ArgType::text}}, &Bridge::store_load},
+      {"plugin:store|get", {{"rid", ArgType::whole_number}, {"key", ArgType::text}}, &Bridge::store_get},
+      {"plugin:store|set", {{"rid", ArgType::whole_number}, {"key", ArgType::text}, {"value", ArgType::value}},
+       &Bridge::store_set},
+      {"plugin:store|save", {{"rid", ArgType::whole_number}}, &Bridge::store_save},
+      // The member token's protection at rest.
+      {"plugin:protect|protect", {{"text", ArgType::text}}, &Bridge::protect},
+      {"plugin:protect|unprotect", {{"text", ArgType::text}}, &Bridge::unprotect},
+      {"plugin:opener|open_url", {{"url", ArgType::text}}, &Bridge::open_url},
+  };
+  return table;
+}
+
+std::set<std::string, std::less<>> Bridge::plugin_command_keys() {
+  std::set<std::string, std::less<>> keys;
+  for (const PluginCommand& command : plugin_commands()) keys.emplace(command.key);
+  return keys;
+}
 
 std::string reply_value(const json& value) { return dump(json{{"ok", true}, {"value", value}}); }
 
@@ -77,8 +86,8 @@ std::string emit_script(std::string_view event, const json& payload) {
   return "window.__LUDORA__&&window.__LUDORA__.emit(" + script_string(event) + "," + dump(payload) + ")";
 }
 
-PageChannel::PageChannel(Evaluate evaluate, std::string label, std::uint64_t id)
-    : evaluate_(std::move(evaluate)), label_(std::move(label)), id_(id) {}
+PageChannel::PageChannel(Evaluate evaluate, std::string label, std::string document, std::uint64_t id)
+    : evaluate_(std::move(evaluate)), label_(std::move(label)), document_(std::move(document)), id_(id) {}
 
 std::optional<std::string> PageChannel::send(std::string message) {
   std::uint64_t index;
@@ -90,7 +99,7 @@ std::optional<std::string> PageChannel::send(std::string message) {
     std::string script = "!!(window.__LUDORA__&&window.__LUDORA__.deliver&&window.__LUDORA__.deliver(" +
                          std::to_string(id_) + "," + std::to_string(index) + "," + script_string(message) + "))";
     std::weak_ptr<State> state = state_;
-    evaluate_(label_, std::move(script), [state](Result<std::string> outcome) {
+    evaluate_(label_, document_, std::move(script), [state](Result<std::string> outcome) {
       if (outcome && outcome.value() == "true") return;
       if (auto alive = state.lock()) {
         std::lock_guard lock(alive->mutex);
@@ -120,36 +129,32 @@ void Bridge::handle(const platform::PageMessage& message, platform::Reply reply)
     return;
   }
 
-  const auto bytes = body.find("bytes");
-  const bool raw = bytes != body.end() && bytes->is_array();
+  std::variant<json, BytesPayload> payload;
+  if (const auto bytes = body.find("bytes"); bytes != body.end() && bytes->is_array()) {
+    BytesPayload raw;
+    for (const json& b : *bytes) {
+      raw.bytes.push_back(b.is_number_unsigned() ? static_cast<std::uint8_t>(b.get<unsigned>() & 0xff) : 0);
+    }
+    payload = std::move(raw);
+  } else {
+    const auto args = body.find("args");
+    payload = args != body.end() && args->is_object() ? *args : json::object();
+  }
+
   if (name.starts_with(plugin_prefix)) {
     if (!capability_.allows(message.label, local, name)) {
       settle(Answer::reject(name + " not allowed on window " + message.label));
       return;
     }
-    if (raw) {
-      settle(Answer::reject("command " + name + " expected a JSON object but the IPC call used a bytes payload"));
-      return;
-    }
-    const auto args = body.find("args");
-    plugin_command(message, name, args != body.end() && args->is_object() ? *args : json::object(), settle, reply);
+    plugin_command(name, payload, reply);
     return;
   }
 
   Invocation call;
   call.name = name;
-  if (raw) {
-    BytesPayload payload;
-    for (const json& b : *bytes) {
-      payload.bytes.push_back(b.is_number_unsigned() ? static_cast<std::uint8_t>(b.get<unsigned>() & 0xff) : 0);
-    }
-    call.payload = std::move(payload);
-  } else {
-    const auto args = body.find("args");
-    call.payload = args != body.end() && args->is_object() ? *args : json::object();
-  }
-  call.resolve_channel = [evaluate = services_.evaluate, label = message.label](const json& value) {
-    return resolve_channel(evaluate, label, value);
+  call.payload = std::move(payload);
+  call.resolve_channel = [evaluate = services_.evaluate, caller = message](const json& value) {
+    return resolve_channel(evaluate, caller, value);
   };
   // The dispatcher answers a call it handles; one it does not know is rejected here.
   auto answered = std::make_shared<std::atomic<bool>>(false);
@@ -157,84 +162,89 @@ void Bridge::handle(const platform::PageMessage& message, platform::Reply reply)
     if (!answered->exchange(true)) settle(answer);
   };
   if (!services_.dispatch(app_, std::move(call)) && !answered->exchange(true)) {
-    settle(Answer::reject("Command " + name + " not found"));
+    settle(Answer::reject(unknown_command_text(name)));
   }
 }
 
-void Bridge::plugin_command(const platform::PageMessage& /*message*/, const std::string& name, const json& args,
-                            const std::function<void(Answer)>& settle, const platform::Reply& reply) {
-  const std::string_view command = std::string_view(name).substr(plugin_prefix.size());
-  const std::string_view sub = command.substr(command.find('|') + 1);
-  auto text_arg = [&](std::string_view key) -> Result<std::string> {
-    auto value = take(args, sub, key);
-    if (auto* error = std::get_if<std::string>(&value)) return Error{*error};
-    const json& found = std::get<json>(value);
-    if (!found.is_string()) return Error{invalid(key, sub, mismatch(found, "a string"))};
-    return found.get<std::string>();
-  };
-  auto store_of = [&]() -> Result<std::shared_ptr<SettingsStore>> {
-    auto value = take(args, sub, "rid");
-    if (auto* error = std::get_if<std::string>(&value)) return Error{*error};
-    const json& rid = std::get<json>(value);
-    if (!rid.is_number_integer() || rid.get<std::int64_t>() < 0) return Error{invalid("rid", sub, mismatch(rid, "u32"))};
-    std::lock_guard lock(stores_mutex_);
-    auto found = stores_.find(rid.get<std::uint64_t>());
-    if (found == stores_.end()) return Error{"resource id " + dump(rid) + " is invalid"};
-    return found->second;
-  };
+void Bridge::plugin_command(const std::string& name, const std::variant<json, BytesPayload>& payload,
+                            const platform::Reply& reply) {
+  const auto& table = plugin_commands();
+  const auto command = std::find_if(table.begin(), table.end(), [&](const PluginCommand& c) { return c.key == name; });
+  if (command == table.end()) return reply(reply_answer(Answer::reject(unknown_command_text(name))));
+  auto args = read_args(command->name(), command->args, payload, nullptr);
+  if (auto* rejection = std::get_if<std::string>(&args)) return reply(reply_answer(Answer::reject(*rejection)));
+  auto done = (this->*command->run)(std::get<Args>(args));
+  reply(done ? reply_value(done.value()) : reply_answer(Answer::reject(done.error())));
+}
 
-  if (command == "store|load") {
-    auto path = text_arg("path");
-    if (!path) return settle(Answer::reject(path.error()));
-    auto store = app_.stores.open(path.value());
-    if (!store) return settle(Answer::reject(store.error()));
-    std::lock_guard lock(stores_mutex_);
-    // One resource id per store: a second load of the same file answers the same id.
-    for (const auto& [rid, open] : stores_) {
-      if (open == store.value()) return reply(reply_value(rid));
-    }
-    const std::uint64_t rid = next_rid_++;
-    stores_.emplace(rid, store.value());
-    return reply(reply_value(rid));
+Result<std::shared_ptr<SettingsStore>> Bridge::store_of(std::uint32_t rid) {
+  std::lock_guard lock(stores_mutex_);
+  auto found = stores_.find(rid);
+  if (found == stores_.end()) return Error{"resource id " + std::to_string(rid) + " is invalid"};
+  return found->second;
+}
+
+Result<json> Bridge::store_load(const Args& args) {
+  const std::string& path = args.text(0);
+  if (std::find(std::begin(page_stores), std::end(page_stores), path) == std::end(page_stores)) {
+    return Error{"invalid store name: " + path};
   }
-  if (command == "store|get" || command == "store|set" || command == "store|save") {
-    auto store = store_of();
-    if (!store) return settle(Answer::reject(store.error()));
-    SettingsStore& target = *store.value();
-    if (sub == "save") {
-      auto saved = target.save();
-      return saved ? reply(reply_value(nullptr)) : settle(Answer::reject(saved.error()));
-    }
-    auto key = text_arg("key");
-    if (!key) return settle(Answer::reject(key.error()));
-    if (sub == "get") {
-      auto value = target.get(key.value());
-      return reply(reply_value(value ? *value : json(nullptr)));
-    }
-    auto value = take(args, sub, "value");
-    if (auto* error = std::get_if<std::string>(&value)) return settle(Answer::reject(*error));
-    target.set(key.value(), std::get<json>(value));
-    return reply(reply_value(nullptr));
+  auto store = app_.stores.open(path);
+  if (!store) return Error{store.error()};
+  std::lock_guard lock(stores_mutex_);
+  // One resource id per store: a second load of the same file answers the same id.
+  for (const auto& [rid, open] : stores_) {
+    if (open == store.value()) return json(rid);
   }
-  if (command == "protect|protect" || command == "protect|unprotect") {
-    auto text = text_arg("text");
-    if (!text) return settle(Answer::reject(text.error()));
-    auto done = sub == "protect" ? services_.protect(text.value()) : services_.unprotect(text.value());
-    return done ? settle(Answer::text(done.value())) : settle(Answer::reject(done.error()));
-  }
-  if (command == "opener|open_url") {
-    auto url = text_arg("url");
-    if (!url) return settle(Answer::reject(url.error()));
-    const std::string& address = url.value();
-    // The opener's URL scope.
-    constexpr std::string_view scope[] = {"mailto:", "tel:", "http://", "https://"};
-    bool in_scope = false;
-    for (auto prefix : scope) in_scope = in_scope || address.starts_with(prefix);
-    if (!in_scope) return settle(Answer::reject("Not allowed to open url " + address));
-    auto opened = services_.open_url(address);
-    return opened ? settle(Answer::null()) : settle(Answer::reject(opened.error()));
-  }
-  settle(Answer::reject("Command " + name + " not found"));
+  const std::uint32_t rid = next_rid_++;
+  stores_.emplace(rid, store.value());
+  return json(rid);
+}
+
+Result<json> Bridge::store_get(const Args& args) {
+  auto store = store_of(args.number(0));
+  if (!store) return Error{store.error()};
+  auto value = store.value()->get(args.text(1));
+  return value ? *value : json(nullptr);
+}
+
+Result<json> Bridge::store_set(const Args& args) {
+  auto store = store_of(args.number(0));
+  if (!store) return Error{store.error()};
+  store.value()->set(args.text(1), args.value(2));
+  return json(nullptr);
+}
+
+Result<json> Bridge::store_save(const Args& args) {
+  auto store = store_of(args.number(0));
+  if (!store) return Error{store.error()};
+  auto saved = store.value()->save();
+  if (!saved) return Error{saved.error()};
+  return json(nullptr);
+}
+
+Result<json> Bridge::protect(const Args& args) {
+  auto done = services_.protect(args.text(0));
+  if (!done) return Error{done.error()};
+  return json(done.value());
+}
+
+Result<json> Bridge::unprotect(const Args& args) {
+  auto done = services_.unprotect(args.text(0));
+  if (!done) return Error{done.error()};
+  return json(done.value());
+}
+
+Result<json> Bridge::open_url(const Args& args) {
+  const std::string& address = args.text(0);
+  // The opener's URL scope.
+  constexpr std::string_view scope[] = {"mailto:", "tel:", "http://", "https://"};
+  bool in_scope = false;
+  for (auto prefix : scope) in_scope = in_scope || address.starts_with(prefix);
+  if (!in_scope) return Error{"Not allowed to open url " + address};
+  auto opened = services_.open_url(address);
+  if (!opened) return Error{opened.error()};
+  return json(nullptr);
 }
 
 std::string page_bootstrap_script() {

@@ -10,6 +10,8 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "common/result.h"
 #include "platform/desktop.h"
@@ -37,8 +39,9 @@ struct Capability {
 
 // What the bridge reaches beyond the App; each is replaceable in tests.
 struct BridgeServices {
-  // Evaluates script in the page of the window with that label; done gets the value's JSON text.
-  std::function<void(std::string label, std::string script, platform::EvalDone done)> evaluate;
+  // Evaluates script in the page of the window with that label while it holds that document;
+  // done gets the value's JSON text.
+  std::function<void(std::string label, std::string document, std::string script, platform::EvalDone done)> evaluate;
   std::function<Result<void>(const std::string& url)> open_url;
   std::function<Result<std::string>(std::string_view text)> protect;
   std::function<Result<std::string>(std::string_view text)> unprotect;
@@ -54,16 +57,30 @@ class Bridge {
   // exactly once, possibly later and from another thread.
   void handle(const platform::PageMessage& message, platform::Reply reply);
 
+  // The keys of the plug-in commands the bridge implements ("plugin:store|load", ...).
+  static std::set<std::string, std::less<>> plugin_command_keys();
+
  private:
-  void plugin_command(const platform::PageMessage& message, const std::string& name, const nlohmann::json& args,
-                      const std::function<void(Answer)>& answer_text, const platform::Reply& reply);
+  struct PluginCommand;
+  static const std::vector<PluginCommand>& plugin_commands();
+
+  void plugin_command(const std::string& name, const std::variant<nlohmann::json, BytesPayload>& payload,
+                      const platform::Reply& reply);
+  Result<std::shared_ptr<SettingsStore>> store_of(std::uint32_t rid);
+  Result<nlohmann::json> store_load(const Args& args);
+  Result<nlohmann::json> store_get(const Args& args);
+  Result<nlohmann::json> store_set(const Args& args);
+  Result<nlohmann::json> store_save(const Args& args);
+  Result<nlohmann::json> protect(const Args& args);
+  Result<nlohmann::json> unprotect(const Args& args);
+  Result<nlohmann::json> open_url(const Args& args);
 
   App& app_;
   const Capability capability_;
   const BridgeServices services_;
   std::mutex stores_mutex_;
-  std::map<std::uint64_t, std::shared_ptr<SettingsStore>> stores_;  // by resource id
-  std::uint64_t next_rid_ = 1;
+  std::map<std::uint32_t, std::shared_ptr<SettingsStore>> stores_;  // by resource id
+  std::uint32_t next_rid_ = 1;
 };
 
 // The reply objects the page's transport reads.
@@ -76,12 +93,13 @@ std::string script_string(std::string_view text);
 // The script that emits an event to a page's listeners.
 std::string emit_script(std::string_view event, const nlohmann::json& payload);
 
-// A channel whose messages are evaluated into the page, in order; a message the page reports
-// as unknown marks the page side as gone, and every later send fails.
+// A channel whose messages are evaluated into the document that made the call, in order; a
+// message that document does not take (it is gone, or knows no such channel) marks the page side
+// as gone, and every later send fails.
 class PageChannel final : public Channel {
  public:
-  using Evaluate = std::function<void(std::string label, std::string script, platform::EvalDone done)>;
-  PageChannel(Evaluate evaluate, std::string label, std::uint64_t id);
+  using Evaluate = std::function<void(std::string label, std::string document, std::string script, platform::EvalDone done)>;
+  PageChannel(Evaluate evaluate, std::string label, std::string document, std::uint64_t id);
   std::optional<std::string> send(std::string message) override;
 
  private:
@@ -92,6 +110,7 @@ class PageChannel final : public Channel {
   };
   Evaluate evaluate_;
   std::string label_;
+  std::string document_;
   std::uint64_t id_;
   std::shared_ptr<State> state_ = std::make_shared<State>();
 };

@@ -30,7 +30,8 @@ Result<void> ensure_dir(const std::filesystem::path& path) {
   // Anything at the path counts, a file too (and a link, even a dangling one).
   if (std::filesystem::exists(std::filesystem::symlink_status(path, error))) return {};
   std::filesystem::create_directories(path, error);
-  if (error) return Error{error.message()};
+  // The message names the folder: the stop message alone would not say which one.
+  if (error) return Error{path.string() + ": " + error.message()};
   return {};
 }
 

@@ -1,16 +1,19 @@
 #include "shell/shell.h"
 
-#include <cstdio>
-#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
 
+#include "build_settings.h"
+#include "common/log.h"
 #include "platform/desktop.h"
 #include "platform/opener.h"
+#include "platform/process.h"
 #include "platform/protection.h"
+#include "platform/shortcut.h"
+#include "platform/signals.h"
 #include "platform/user_dirs.h"
 #include "shell/app_config.h"
 #include "shell/bridge.h"
@@ -24,8 +27,6 @@
 namespace ludora {
 
 namespace {
-
-constexpr std::size_t context_stack_bytes = 8 * 1024 * 1024;
 
 // A second launch's arguments and working directory are not used: the running instance only
 // brings its main window up.
@@ -51,44 +52,44 @@ void run_shell(const AssetTable& assets, std::span<const std::uint8_t> icon_png)
   Runtime runtime;
   SettingsStores stores(dirs.value().data);
   std::unique_ptr<platform::Desktop> desktop;
-  App app{runtime, stores, dirs.value().data, dirs.value().logs, nullptr, [&desktop](int code) {
+  App app{.runtime = runtime, .stores = stores, .windows = nullptr, .exit = [&desktop](int code) {
             if (desktop) desktop->exit(code);
           }};
 
-  // The application context is built on a thread of its own with a large stack.
-  std::optional<AppContext> context;
-  auto built = platform::run_on_thread(context_stack_bytes, [&context]() {
-    try {
-      context.emplace(build_context());
-    } catch (const std::exception& error) {
-      std::fprintf(stderr, "error while building the application context: %s\n", error.what());
-      platform::end_process(101);
-    }
-  });
-  if (!built) stop_program("unable to create thread with 8MiB stack");
+  const AppContext context = build_context_or_end([] { return build_context(build::CURRENT_VERSION); });
 
   BridgeServices services;
-  services.evaluate = [&desktop](std::string label, std::string script, platform::EvalDone done) {
-    desktop->evaluate(std::move(label), std::move(script), std::move(done));
+  services.evaluate = [&desktop](std::string label, std::string document, std::string script,
+                                  platform::EvalDone done) {
+    desktop->evaluate(std::move(label), std::move(document), std::move(script), std::move(done));
   };
   services.open_url = [](const std::string& url) { return platform::open_url(url); };
   services.protect = [](std::string_view text) { return platform::protect(text); };
   services.unprotect = [](std::string_view text) { return platform::unprotect(text); };
   services.dispatch = [](App& app, Invocation call) { return command_dispatcher(app, std::move(call)); };
-  Bridge bridge(app, context->capability, std::move(services));
+  Bridge bridge(app, context.capability, std::move(services));
 
   platform::DesktopConfig config;
-  config.identifier = context->identifier;
+  config.identifier = context.identifier;
   config.scheme = std::string(page_scheme);
   config.web_data_dir = dirs.value().webview;
   config.runtime_dir = dirs.value().runtime;
-  config.windows = context->windows;
+  config.windows = context.windows;
   config.assets = [&assets](std::string_view path) { return serve(assets, path); };
   config.own_origin_script = page_bootstrap_script();
   config.icon_png.assign(icon_png.begin(), icon_png.end());
   config.automation = automation;
-  config.on_start = [&app, &desktop]() -> Result<void> {
-    if (auto started = logging::start_logger(app.log_dir); !started) return started;
+  config.on_start = [log_dir = dirs.value().logs, &app, &desktop, icon_png]() -> Result<void> {
+    if (auto started = logging::start_logger(log_dir); !started) return started;
+    // SIGTERM and SIGINT end the run as the tray's quit does: pending saves are written.
+    if (auto watched = platform::watch_termination_requests([&app] { app.exit(0); }); !watched) {
+      log::warn("app_lib", "无法处理终止信号: " + watched.error());
+    }
+    // The desktop launcher names this icon (written by the start-up task).
+    auto data_home = platform::data_home();
+    auto icon = data_home ? platform::install_desktop_icon(data_home.value(), icon_png)
+                          : Result<std::filesystem::path>(Error{data_home.error()});
+    if (!icon) log::warn("app_lib", "安装图标失败: " + icon.error());
     // The logger's third output: every record to every page as "log://log".
     logging::set_page_output([&desktop](std::string_view line, int level) {
       desktop->evaluate_everywhere(

@@ -126,7 +126,7 @@ TEST(GetGameRootDeathTest, WhatCannotBeDoneStopsTheProgram) {
     test::TempDir dir;
     Runtime runtime(1, 1);
     SettingsStores nowhere{std::filesystem::path{}};
-    App app{runtime, nowhere, {}, {}, nullptr, [](int) {}};
+    App app{.runtime = runtime, .stores = nowhere, .windows = nullptr, .exit = [](int) {}};
     EXPECT_EXIT(get_game_root(app, never_called()), ::testing::ExitedWithCode(1), "^\n$");
   }
   {
@@ -134,7 +134,7 @@ TEST(GetGameRootDeathTest, WhatCannotBeDoneStopsTheProgram) {
     test::write_file(dir / "plain", "x");
     Runtime runtime(1, 1);
     SettingsStores unwritable(dir / "plain");
-    App app{runtime, unwritable, dir / "plain", {}, nullptr, [](int) {}};
+    App app{.runtime = runtime, .stores = unwritable, .windows = nullptr, .exit = [](int) {}};
     EXPECT_EXIT(get_game_root(app, drives_of({"C:\\", {{"C:\\", 1}}})), ::testing::ExitedWithCode(1),
                 "^保存配置失败!: .+\n$");
   }

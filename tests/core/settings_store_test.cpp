@@ -63,9 +63,13 @@ TEST(SettingsStores, OneStorePerFileNameSharedByItsUsers) {
 TEST(SettingsStores, NamesMustBePlainFileNamesInAKnownFolder) {
   test::TempDir dir;
   SettingsStores stores(dir.path());
-  for (std::string_view name : {"", ".", "..", "../config.dat", "a/b", "/etc/passwd", "sub\\x"}) {
+  for (std::string_view name : {"", ".", "..", "../config.dat", "a/b", "/etc/passwd", "sub\\x", "a\nb", "a\x7f"}) {
     EXPECT_FALSE(stores.open(name).ok()) << name;
   }
+  // The system reads a name up to its NUL: this would be a second store over config.dat.
+  auto cut = stores.open(std::string_view("config.dat\0x", 12));
+  ASSERT_FALSE(cut.ok());
+  EXPECT_EQ(cut.error(), std::string("invalid store name: config.dat\0x", 32));
   SettingsStores nowhere{std::filesystem::path{}};
   EXPECT_FALSE(nowhere.open("config.dat").ok());
 }

@@ -63,7 +63,7 @@ TEST(SetComplete, ReportsOnTwoThreadsAtOnceHandOverExactlyOnce) {
   SettingsStores stores(dir.path());
   for (int round = 0; round < 2000; ++round) {
     test::FakeWindows windows;
-    App app{runtime, stores, dir.path(), dir / "logs", &windows, [](int) {}};
+    App app{.runtime = runtime, .stores = stores, .windows = &windows, .exit = [](int) {}};
     // Both threads spin until the other is ready too, so that the reports really meet.
     std::atomic<int> ready = 0;
     auto report = [&](std::string_view task) {

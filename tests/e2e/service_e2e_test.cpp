@@ -58,9 +58,10 @@ TEST(MemberService, LauncherHandsOverAnswersASecondLaunchAndQuitsFromTheTray) {
   Home home;
   MemberService service(home);
   ASSERT_TRUE(service.ready()) << service.log();
-  // A slow update server holds the splash window long enough to look at it.
+  // A slow update server holds the splash window long enough to look at it, even on a machine
+  // so loaded that the web process takes seconds to paint.
   ASSERT_TRUE(service.post("/__control/faults", {{"server", "update"}, {"path", "/ludora/v2/latest.json"},
-                                                 {"mode", "slow"}, {"delayMs", 4000}, {"times", 1}}));
+                                                 {"mode", "slow"}, {"delayMs", 12000}, {"times", 1}}));
 
   Process launcher(LAUNCHER, home, {}, "launcher");
   const auto first = first_windows(launcher.pid());

@@ -45,6 +45,10 @@ class Agent {
  public:
   Agent() {
     auto cors = [](httplib::Response& response) { response.set_header("Access-Control-Allow-Origin", "*"); };
+    server_.set_logger([this](const httplib::Request& request, const httplib::Response&) {
+      std::lock_guard lock(mutex_);
+      ++hits_[request.path];
+    });
     server_.Get("/next", [this, cors](const httplib::Request& request, httplib::Response& response) {
       cors(response);
       std::lock_guard lock(mutex_);
@@ -70,6 +74,33 @@ Promise.all([post({ cmd: "get_recent_game", args: {} }), post({ cmd: "plugin:sto
 </script>)",
                            "text/html");
     });
+    // The review's page: whatever it can reach it tries from its unload handlers, then it goes
+    // back to the own origin through a redirect.
+    server_.Get("/away", [](const httplib::Request& request, httplib::Response& response) {
+      const std::string marker = request.get_param_value("marker");
+      response.set_content(R"(<!doctype html><meta charset="utf-8"><title>away</title><script>
+const run = () => { try { window.webkit.messageHandlers.ludora.postMessage({ cmd: "start_procedure", args: { path: ")" +
+                               marker + R"(" } }); } catch (error) {} };
+addEventListener("pagehide", run);
+document.addEventListener("visibilitychange", run);
+setTimeout(() => { location.href = "/bounce"; }, 200);
+</script>)",
+                           "text/html");
+    });
+    server_.Get("/bounce", [](const httplib::Request&, httplib::Response& response) {
+      response.status = 302;
+      response.set_header("Location", "ludora://localhost/");
+    });
+    // A download that takes its time, so that its page can go away while it runs.
+    server_.Get("/slow.bin", [](const httplib::Request&, httplib::Response& response) {
+      response.set_content_provider(40 * 1024, "application/octet-stream",
+                                    [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                      std::this_thread::sleep_for(100ms);
+                                      const std::string chunk(1024, 'x');
+                                      sink.write(chunk.data(), chunk.size());
+                                      return offset + chunk.size() <= 40 * 1024;
+                                    });
+    });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
   }
@@ -84,6 +115,11 @@ Promise.all([post({ cmd: "get_recent_game", args: {} }), post({ cmd: "plugin:sto
     std::unique_lock lock(mutex_);
     scripts_[who].push_back(script);
     return wait_result(lock, who, limit);
+  }
+  // How many requests for that path the server answered.
+  int hits(const std::string& path) {
+    std::lock_guard lock(mutex_);
+    return hits_[path];
   }
   json next_result(const std::string& who, std::chrono::seconds limit = 30s) {
     std::unique_lock lock(mutex_);
@@ -110,6 +146,7 @@ Promise.all([post({ cmd: "get_recent_game", args: {} }), post({ cmd: "plugin:sto
   std::condition_variable arrived_;
   std::map<std::string, std::deque<std::string>> scripts_;
   std::map<std::string, std::deque<json>> results_;
+  std::map<std::string, int> hits_;
 };
 
 
@@ -430,15 +467,246 @@ TEST(Shell, BridgeFromTheRealWebView) {
     })())"), "added");
   EXPECT_EQ(agent.next_result("foreign", 3s), (json{{"timeout", "foreign"}}));
 
-  // A page of another origin in the same window is refused everything and gets no bridge object.
+  // A page of another origin never replaces the app's page.
   agent.run("main", "setTimeout(() => { location.href = AGENT + '/foreign'; }, 50); 'navigating'");
-  const json foreign = agent.next_result("foreign");
-  ASSERT_TRUE(foreign.contains("replies")) << foreign;
-  EXPECT_EQ(foreign["bridge"], "undefined");
-  for (const auto& reply : foreign["replies"]) {
-    EXPECT_EQ(reply["ok"], false) << reply;
-    EXPECT_THAT(reply["error"].get<std::string>(), HasSubstr("not allowed from origin " + agent.url()));
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(agent.value("main", "location.href"), "ludora://localhost/");
+  EXPECT_EQ(agent.hits("/foreign"), 0);
+  EXPECT_EQ(agent.next_result("foreign", 1s), (json{{"timeout", "foreign"}}));
+}
+
+// A program that leaves a mark when it runs, and a default browser that notes what it was given.
+struct Witnesses {
+  explicit Witnesses(const Home& home) : marker(home / "work/marker.sh"), mark(home / "work/ran"), opened(home / "work/opened") {
+    std::ofstream(marker) << "#!/bin/sh\ntouch '" << mark.string() << "'\n";
+    fs::permissions(marker, fs::perms::owner_all);
+    const fs::path browser = home / "work/browser.sh";
+    std::ofstream(browser) << "#!/bin/sh\necho \"$1\" >> '" << opened.string() << "'\n";
+    fs::permissions(browser, fs::perms::owner_all);
+    fs::create_directories(home / "data/applications");
+    std::ofstream(home / "data/applications/recorder.desktop")
+        << "[Desktop Entry]\nType=Application\nName=recorder\nExec=" << browser.string()
+        << " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n";
+    std::ofstream(home / "config/mimeapps.list")
+        << "[Default Applications]\nx-scheme-handler/http=recorder.desktop\nx-scheme-handler/https=recorder.desktop\n";
   }
+  std::vector<std::string> opened_urls() const {
+    std::vector<std::string> urls;
+    std::istringstream lines(read_text(opened));
+    for (std::string line; std::getline(lines, line);) urls.push_back(line);
+    return urls;
+  }
+  fs::path marker, mark, opened;
+};
+
+// The main window up, with the agent page in it; its position on the screen.
+XWindow main_window_up(Agent& agent, Process& shell_process) {
+  EXPECT_EQ(agent.value("main", "call('set_complete', {task: 'frontend'})"), json());
+  EXPECT_TRUE(wait_until([&] { return only_window_is(shell_process.pid(), 1300, 870); }, 30s)) << shell_process.err();
+  std::this_thread::sleep_for(500ms);
+  auto windows = visible_windows(shell_process.pid());
+  return windows.empty() ? XWindow{} : windows[0];
+}
+
+void click_at(const XWindow& window, int x, int y) {
+  shell("xdotool mousemove " + std::to_string(window.x + x) + " " + std::to_string(window.y + y) +
+        " sleep 0.2 click 1");
+}
+
+// A fixed element at (100, 200) of the page, 400 × 60, built from html.
+std::string place(const std::string& html) {
+  return "(() => { const box = document.createElement('div'); box.style.cssText = "
+         "'position:fixed;left:100px;top:200px;width:400px;height:60px;z-index:9;background:#fff';"
+         "box.innerHTML = " + json(html).dump() + "; document.body.appendChild(box); "
+         "box.firstElementChild.style.cssText = 'display:block;width:100%;height:100%;font-size:30px'; return 'placed'; })()";
+}
+
+TEST(Shell, AppWindowsNeverLeaveTheOwnOrigin) {
+  Home home;
+  Agent agent;
+  Witnesses witnesses(home);
+  Process shell_process(TEST_SHELL, home, agent_env(agent, "main"), "shell");
+  const XWindow window = main_window_up(agent, shell_process);
+  const std::string away = agent.url() + "/away?marker=" + witnesses.marker.string();
+
+  // A plain link the user follows to the web opens in the default browser, not in the window.
+  EXPECT_EQ(agent.value("main", place("<a href=\"" + away + "\">away</a>")), "placed");
+  click_at(window, 300, 230);
+  EXPECT_TRUE(wait_until([&] { return !witnesses.opened_urls().empty(); }, 10s));
+  EXPECT_EQ(witnesses.opened_urls(), std::vector<std::string>{away});
+
+  // A script's navigation, a form's and one to another scheme go nowhere.
+  agent.run("main", "setTimeout(() => { location.href = " + json(away).dump() + "; }, 50); 'leaving'");
+  std::this_thread::sleep_for(1500ms);
+  agent.run("main", "(() => { const f = document.createElement('form'); f.action = " + json(away).dump() +
+                        "; f.method = 'post'; document.body.appendChild(f); setTimeout(() => f.submit(), 50); return 'sent'; })()");
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_EQ(agent.value("main", "document.querySelector('a').href = 'file:///etc/hostname'; 'changed'"), "changed");
+  click_at(window, 300, 230);
+  std::this_thread::sleep_for(1500ms);
+
+  EXPECT_EQ(agent.value("main", "location.href"), "ludora://localhost/");
+  EXPECT_EQ(agent.hits("/away"), 0);
+  EXPECT_EQ(agent.hits("/bounce"), 0);
+  EXPECT_EQ(witnesses.opened_urls().size(), 1u);
+  EXPECT_FALSE(fs::exists(witnesses.mark));
+}
+
+TEST(Shell, OnlyTheTopDocumentOfAnOwnPageReachesTheBridge) {
+  Home home;
+  Agent agent;
+  Witnesses witnesses(home);
+  Process shell_process(TEST_SHELL, home, agent_env(agent, "main"), "shell");
+  // Each frame reports what it reached; a frame that never reports did not load at all.
+  const std::string probe = "<script>const tryCall = (where) => { try { return where.webkit.messageHandlers.ludora.postMessage("
+                            "{cmd: 'start_procedure', args: {path: '" + witnesses.marker.string() + "'}}).then((r) => 'answered ' + JSON.stringify(r), "
+                            "(e) => 'refused ' + e); } catch (error) { return Promise.resolve('unreachable: ' + error); } };"
+                            "Promise.all([tryCall(window), tryCall(parent)]).then((reached) => fetch('" + agent.url() +
+                            "/result?who=frame', {method: 'POST', body: JSON.stringify({reached})}));</script>";
+  const json added = agent.value("main", "(async () => { const probe = " + json(probe).dump() + R"(;
+      const frames = [
+        ["src", "data:text/html," + encodeURIComponent(probe)],
+        ["srcdoc", probe, "allow-scripts"],
+        ["src", AGENT + "/foreign"],
+      ];
+      for (const [attribute, value, sandbox] of frames) {
+        const frame = document.createElement("iframe");
+        if (sandbox) frame.setAttribute("sandbox", sandbox);
+        frame[attribute] = value;
+        document.body.appendChild(frame);
+      }
+      await sleep(2500);
+      return frames.length;
+    })())");
+  EXPECT_EQ(added, 3);
+  std::this_thread::sleep_for(1s);
+  for (json report = agent.next_result("frame", 1s); !report.contains("timeout"); report = agent.next_result("frame", 1s)) {
+    for (const auto& reached : report["reached"]) EXPECT_THAT(reached.get<std::string>(), testing::StartsWith("unreachable")) << report;
+  }
+  EXPECT_EQ(agent.next_result("foreign", 1s), (json{{"timeout", "foreign"}}));
+  EXPECT_FALSE(fs::exists(witnesses.mark));
+  // The top document itself still calls.
+  EXPECT_TRUE(agent.value("main", "call('get_recent_game')").is_string());
+}
+
+TEST(Shell, ChannelMessagesReachOnlyTheDocumentThatCalled) {
+  Home home;
+  Agent agent;
+  Process shell_process(TEST_SHELL, home, agent_env(agent, "main"), "shell");
+  // The download's page starts it and goes away; the next page registers the same channel id.
+  EXPECT_EQ(agent.value("main", R"((() => {
+      __LUDORA__.channels[41] = true;
+      call("download", {url: AGENT + "/slow.bin", file: "slow.zip", model: "1", onEvent: {__ludoraChannel: 41}});
+      setTimeout(() => location.reload(), 600);
+      return "started";
+    })())"), "started");
+  std::this_thread::sleep_for(2s);  // the next script must find the next document
+  const json later = agent.value("main", R"((async () => {
+      __LUDORA__.channels[41] = true;
+      await sleep(4000);
+      return received[41] || [];
+    })())");
+  EXPECT_EQ(later, json::array()) << later;
+  EXPECT_GE(agent.hits("/slow.bin"), 1);
+}
+
+TEST(Shell, PagesWriteTheClipboardOnThePressAndReadItOnlyFromThePaste) {
+  Home home;
+  Agent agent;
+  Process shell_process(TEST_SHELL, home, agent_env(agent, "main"), "shell");
+  const XWindow window = main_window_up(agent, shell_process);
+  // No script reads it, nor writes it unasked.
+  EXPECT_EQ(agent.value("main", "outcome(navigator.clipboard.writeText('unasked')).then((o) => o.ok)"), false);
+  EXPECT_EQ(agent.value("main", "outcome(navigator.clipboard.readText()).then((o) => o.ok)"), false);
+  EXPECT_EQ(agent.value("main", "document.execCommand('paste')"), false);
+
+  // The user's press copies: the gift code reaches the system clipboard.
+  EXPECT_EQ(agent.value("main", place("<button>copy</button>") + R"(, (window.copied = null),
+      document.body.lastElementChild.firstElementChild.addEventListener('click', () => {
+        window.copied = outcome(navigator.clipboard.writeText('GIFT-2026-礼包'));
+      }), 'ready')"), "ready");
+  click_at(window, 300, 230);
+  EXPECT_EQ(agent.value("main", "(async () => { for (let i = 0; i < 50 && !window.copied; i++) await sleep(50); return (await window.copied).ok; })()"), true);
+  EXPECT_EQ(agent.value("main", "outcome(navigator.clipboard.readText()).then((o) => o.ok)"), false);
+
+  // The user's paste reads it.
+  EXPECT_EQ(agent.value("main", place("<textarea id=\"pasted\"></textarea>")), "placed");
+  click_at(window, 300, 230);
+  shell("xdotool key ctrl+v");
+  EXPECT_TRUE(wait_until([&] { return agent.value("main", "document.getElementById('pasted').value") == "GIFT-2026-礼包"; }, 5s));
+}
+
+TEST(Shell, WithoutItsFrameFilterTheProgramDoesNotStart) {
+  Home home;
+  Agent agent;
+  // A file where the compiled filters must go.
+  fs::create_directories(home.app_data() / "webview");
+  std::ofstream(home.app_data() / "webview" / "filters") << "not a folder";
+  Process shell_process(TEST_SHELL, home, agent_env(agent, "main"), "shell");
+  EXPECT_EQ(shell_process.wait(30s), std::optional<int>(1));
+  EXPECT_THAT(shell_process.err(), HasSubstr("frame filter: "));
+  EXPECT_TRUE(visible_windows(shell_process.pid()).empty());
+}
+
+// The pid of a process that has ended.
+pid_t ended_pid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+TEST(Shell, TerminationSignalsEndTheRunAsTheTraysQuitDoes) {
+  for (int signal_number : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(signal_number);
+    Home home;
+    // A run that died left its tray icon file; one of a run that goes on is not ours to remove.
+    const fs::path runtime = home / "run/tevrin-Ludora";
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    const fs::path stale = runtime / ("tevrin-Ludora-tray-" + std::to_string(ended_pid()) + ".png");
+    const fs::path alive = runtime / ("tevrin-Ludora-tray-" + std::to_string(getpid()) + ".png");
+    std::ofstream(stale) << "png";
+    std::ofstream(alive) << "png";
+
+    Agent agent;
+    Process shell_process(TEST_SHELL, home, agent_env(agent, "main"), "shell");
+    const fs::path own_icon = runtime / ("tevrin-Ludora-tray-" + std::to_string(shell_process.pid()) + ".png");
+    ASSERT_TRUE(wait_until([&] { return fs::exists(own_icon); }, 30s)) << shell_process.err();
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(alive));
+
+    // A change whose delayed save is still waiting when the signal comes.
+    EXPECT_EQ(agent.value("main", R"((async () => {
+        const rid = await call("plugin:store|load", {path: "config.dat"});
+        await call("plugin:store|set", {rid, key: "user", value: {token: "set just before"}});
+        return "set";
+      })())"), "set");
+    ASSERT_EQ(kill(shell_process.pid(), signal_number), 0);
+    EXPECT_EQ(shell_process.wait(20s), std::optional<int>(0)) << shell_process.err();
+
+    const json config = json::parse(read_text(home.app_data() / "config.dat"), nullptr, false);
+    EXPECT_EQ(config["user"], (json{{"token", "set just before"}})) << config;
+    EXPECT_TRUE(config["gamePath"].contains("path")) << config;
+    EXPECT_FALSE(fs::exists(own_icon)) << "the run removes its own tray icon file as it ends";
+  }
+}
+
+TEST(Launcher, DesktopLauncherNamesItsInstalledIconAndSigtermEndsTheRun) {
+  Home home;
+  Process launcher(LAUNCHER, home, {}, "launcher");
+  const fs::path entry = home / "home/Desktop/TevrinLudora.desktop";
+  ASSERT_TRUE(wait_until([&] { return fs::exists(entry); }, 40s)) << launcher.err();
+  EXPECT_EQ(shell("desktop-file-validate '" + entry.string() + "' 2>&1 | grep -v 'looks the same as that of key \"Name\"'"),
+            "");
+  EXPECT_THAT(read_text(entry), HasSubstr("\nIcon=tevrin-Ludora\n"));
+  const fs::path icon = home / "data/icons/hicolor/32x32/apps/tevrin-Ludora.png";
+  ASSERT_TRUE(fs::exists(icon));
+  EXPECT_EQ(read_text(icon).substr(1, 3), "PNG");
+
+  ASSERT_EQ(kill(launcher.pid(), SIGTERM), 0);
+  EXPECT_EQ(launcher.wait(20s), std::optional<int>(0)) << launcher.err();
+  EXPECT_TRUE(json::parse(read_text(home.app_data() / "config.dat"), nullptr, false).contains("gamePath"));
 }
 
 TEST(Shell, SplashPageIsRefusedPlugins) {

@@ -1,7 +1,9 @@
 // The game-file commands as the page reaches them: through the dispatcher, at their places in
 // the table, with their argument keys.
+#include <algorithm>
 #include <condition_variable>
 
+#include "games/download.h"
 #include "shell/command_dispatcher.h"
 #include "support.h"
 
@@ -90,6 +92,95 @@ TEST(GameCommandRows, ThroughTheDispatcher) {
   ASSERT_EQ(answers.size(), 1u);
   ASSERT_EQ(answers[0].kind(), Answer::Kind::text);
   EXPECT_EQ(nlohmann::json::parse(answers[0].value())["status"], 411);
+}
+
+// Names whose save folder would not be a folder inside game/ or tool/, and names the system
+// would cut short at a NUL, are refused before anything is requested or created.
+TEST(GameCommandRows, DownloadRefusesNamesThatLeaveTheirFolder) {
+  HttpServer server;
+  std::atomic<int> requests = 0;
+  server.server.Get(R"(/.*)", [&](const httplib::Request&, httplib::Response& response) {
+    ++requests;
+    response.set_content("MZ", "application/octet-stream");
+  });
+  server.start();
+  AppFixture fixture;
+  TempDir games;
+  const fs::path root = games.path() / "root";
+  fs::create_directories(root / "game");
+  fs::create_directories(root / "tool");
+  fixture.set_game_root(root.string() + "/");
+
+  auto download = [&](const std::string& file, const std::string& model) {
+    auto channel = std::make_shared<RecordingChannel>();
+    auto resolver = [channel](const nlohmann::json&) -> std::variant<std::shared_ptr<Channel>, std::string> {
+      return channel;
+    };
+    AnswerBox answer;
+    nlohmann::json args = {{"url", server.url("/f")}, {"file", file}, {"model", model}, {"onEvent", 1}};
+    EXPECT_TRUE(command_dispatcher(fixture.app, Invocation{"download", args, resolver, answer.responder()}));
+    EXPECT_EQ(answer.wait(), std::vector<Answer>{Answer::null()}) << file;
+    return channel->messages();
+  };
+
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      // Tool folder stems "..", "." and "".
+      {"A..", "2"}, {"...exe", "2"}, {"A...exe", "2"}, {".exe...exe", "2"}, {"A.exe..", "2"}, {"A.exe.", "2"},
+      {"A", "2"}, {".exe", "2"}, {"A.exe", "2"},
+      // Empty names, names with NUL or control characters, names naming folders.
+      {"", "1"}, {"", "2"}, {std::string("a\0b.exe", 7), "1"}, {std::string("\0", 1), "2"}, {"a\nb.exe", "2"},
+      {"\x1b[1m.exe", "1"}, {"x\x7f.exe", "1"}, {"..", "1"}, {"../x.exe", "2"}, {"..\\x.exe", "1"},
+  };
+  for (const auto& [file, model] : refused) {
+    EXPECT_EQ(download(file, model), std::vector<std::string>{download_error_event("文件名无效: " + file)})
+        << nlohmann::json(file) << " model " << model;
+  }
+  EXPECT_EQ(requests, 0);
+  std::vector<fs::path> created;
+  for (const auto& entry : fs::recursive_directory_iterator(games.path())) created.push_back(entry.path());
+  std::sort(created.begin(), created.end());
+  EXPECT_EQ(created, (std::vector<fs::path>{root, root / "game", root / "tool"}));
+
+  // The same server and folders take names whose folders stay inside: a game's folder always
+  // begins with "A".
+  const std::vector<std::pair<std::string, fs::path>> accepted = {
+      {"A..", root / "game" / "A.." / "A.."}, {".exe", root / "game" / "A" / ".exe"},
+      {"ok.exe", root / "tool" / "ok" / "ok.exe"}};
+  for (const auto& [file, path] : accepted) {
+    const std::string model = path.parent_path().parent_path() == root / "game" ? "1" : "2";
+    auto events = download(file, model);
+    ASSERT_FALSE(events.empty()) << file;
+    EXPECT_EQ(events.back(), download_finished_event(0.0, path.string())) << file;
+    EXPECT_EQ(read_file(path), "MZ") << file;
+  }
+  EXPECT_EQ(requests, 3);
+}
+
+// A path holding NUL would start the program named by its first part; control characters
+// are no part of a path that a download saved.
+TEST(GameCommandRows, StartProcedureRefusesPathsWithNulOrControlCharacters) {
+  AppFixture fixture;
+  TempDir dir;
+  const fs::path marks = dir.path() / "marks";
+  const fs::path program = dir.path() / "mark.exe";
+  write_file(program, "#!/bin/sh\necho started >> '" + marks.string() + "'\n");
+  fs::permissions(program, fs::perms::owner_all);
+
+  auto start = [&](const std::string& path) {
+    AnswerBox answer;
+    EXPECT_TRUE(command_dispatcher(fixture.app, Invocation{"start_procedure", nlohmann::json{{"path", path}}, nullptr,
+                                                           answer.responder()}));
+    auto answers = answer.wait();
+    return answers.size() == 1 ? answers[0] : Answer::reject("no single answer");
+  };
+  const Answer refused = Answer::text(R"({"msg":"启动失败,错误信息: the path holds a NUL or control character","status":411})");
+  for (const std::string& path : {std::string("/bin/true\0/nonexistent", 23), program.string() + std::string("\0x", 2),
+                                  program.string() + "\n", program.string() + "\t", "\x01" + program.string()}) {
+    EXPECT_EQ(start(path), refused) << nlohmann::json(path);
+  }
+  // The program before the NUL does start by its own path.
+  EXPECT_EQ(start(program.string()), Answer::text(R"({"msg":"启动成功","status":200})"));
+  EXPECT_TRUE(eventually([&] { return fs::exists(marks); }));
 }
 
 }  // namespace

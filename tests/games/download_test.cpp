@@ -82,10 +82,11 @@ TEST(DownloadLayout, SavePathsFollowTheFolderStemRule) {
   }
   // A stored directory is used exactly as stored.
   EXPECT_EQ(download_save_path("/srv/games", "1.exe", "1"), "/srv/gamesgame/A1/1.exe");
-  for (const char* name : {"..\\evil.exe", "C:x.exe", "a/b", ".", "..", "/abs.exe"}) {
-    EXPECT_FALSE(is_plain_file_name(name)) << name;
+  for (std::string_view name : {"..\\evil.exe", "C:x.exe", "a/b", ".", "..", "/abs.exe", "", "a\nb", "\x1f.exe", "\x7f"}) {
+    EXPECT_FALSE(is_plain_file_name(name)) << nlohmann::json(name);
   }
-  for (const char* name : {"...", "..exe", "a b.exe", ""}) EXPECT_TRUE(is_plain_file_name(name)) << name;
+  EXPECT_FALSE(is_plain_file_name(std::string_view("a\0b.exe", 7)));
+  for (const char* name : {"...", "..exe", "a b.exe", "\xc3\xa9.exe", "~"}) EXPECT_TRUE(is_plain_file_name(name)) << name;
 }
 
 // The whole event sequence of a download whose length nginx declares.

@@ -1,5 +1,7 @@
 #include "platform/shortcut.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "platform/process.h"
@@ -95,7 +97,63 @@ TEST(DesktopShortcut, LauncherPassesValidationAndPointsAtTheExecutable) {
     EXPECT_EQ(entry_value(text, "Name"), "TevrinLudora") << c.name;
     EXPECT_EQ(entry_value(text, "Comment"), "TevrinLudora") << c.name;
     EXPECT_EQ(entry_value(text, "Type"), "Application") << c.name;
+    EXPECT_EQ(entry_value(text, "Icon"), "tevrin-Ludora") << c.name;
   }
+}
+
+// The start of a PNG: signature and header chunk with that width and height, then a body.
+std::vector<std::uint8_t> png_of(std::uint32_t width, std::uint32_t height, char body) {
+  std::vector<std::uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  for (std::uint32_t value : {width, height}) {
+    for (int shift = 24; shift >= 0; shift -= 8) png.push_back(static_cast<std::uint8_t>(value >> shift));
+  }
+  png.insert(png.end(), 16, static_cast<std::uint8_t>(body));
+  return png;
+}
+
+TEST(DesktopIcon, InstalledInTheUsersHicolorThemeFolderOfItsSize) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> png;
+    std::optional<std::string> folder;  // none: refused
+  };
+  std::vector<std::uint8_t> not_png = png_of(32, 32, 'a');
+  not_png[1] = 'X';
+  std::vector<std::uint8_t> cut_short = png_of(32, 32, 'd');
+  cut_short.resize(20);
+  const std::vector<Case> cases = {
+      {"32 pixels", png_of(32, 32, 'a'), "32x32"},
+      {"256 pixels", png_of(256, 256, 'b'), "256x256"},
+      {"not square", png_of(32, 16, 'c'), std::nullopt},
+      {"no PNG", not_png, std::nullopt},
+      {"cut short", cut_short, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    TempDir data;
+    auto installed = platform::install_desktop_icon(data.path(), c.png);
+    if (!c.folder) {
+      EXPECT_FALSE(installed.ok()) << c.name;
+      EXPECT_FALSE(fs::exists(data.path() / "icons")) << c.name;
+      continue;
+    }
+    ASSERT_TRUE(installed.ok()) << c.name << ": " << installed.error();
+    const fs::path expected = data.path() / "icons" / "hicolor" / *c.folder / "apps" / "tevrin-Ludora.png";
+    EXPECT_EQ(installed.value(), expected) << c.name;
+    EXPECT_EQ(read_file(expected), std::string(c.png.begin(), c.png.end())) << c.name;
+  }
+
+  // The same icon again leaves the file as it is; another one replaces it.
+  TempDir data;
+  const auto file = platform::install_desktop_icon(data.path(), png_of(32, 32, 'a')).value();
+  struct stat first {};
+  ::stat(file.c_str(), &first);
+  ASSERT_TRUE(platform::install_desktop_icon(data.path(), png_of(32, 32, 'a')).ok());
+  struct stat again {};
+  ::stat(file.c_str(), &again);
+  EXPECT_EQ(again.st_ino, first.st_ino);
+  ASSERT_TRUE(platform::install_desktop_icon(data.path(), png_of(32, 32, 'z')).ok());
+  const auto other = png_of(32, 32, 'z');
+  EXPECT_EQ(read_file(file), std::string(other.begin(), other.end()));
 }
 
 TEST(DesktopShortcut, ExistingLauncherIsReplaced) {

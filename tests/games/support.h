@@ -246,7 +246,7 @@ struct AppFixture {
   TempDir data;
   SettingsStores stores{data.path()};
   std::atomic<int> exit_code{-1};
-  App app{test_runtime(), stores, data.path(), data.path(), nullptr, [this](int code) { exit_code = code; }};
+  App app{.runtime = test_runtime(), .stores = stores, .windows = nullptr, .exit = [this](int code) { exit_code = code; }};
 
   void set_game_root(const std::string& root) {
     stores.open("config.dat").value()->set("gamePath", nlohmann::json{{"path", root}});

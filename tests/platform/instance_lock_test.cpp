@@ -2,8 +2,13 @@
 #include "platform/linux/desktop/instance_lock.h"
 
 #include <glib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <cstring>
 
 #include <chrono>
 #include <cstdlib>
@@ -63,6 +68,92 @@ TEST(InstanceLock, OneHolderAndASecondLaunchReachesIt) {
   ASSERT_TRUE(received.has_value());
   EXPECT_EQ(received->cwd, "/work/dir");
   EXPECT_THAT(received->args, ElementsAre("prog", "--flag"));
+  std::filesystem::remove_all(folder);
+}
+
+// A client of the holder's socket that sends bytes as the test says.
+int connect_to(const std::filesystem::path& socket_path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+  EXPECT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  return fd;
+}
+
+TEST(InstanceLock, SlowAndOversizedClientsNeitherHoldTheMainLoopNorHandOver) {
+  using namespace std::chrono;
+  const auto folder = fresh_folder();
+  InstanceLock holder(folder, "app");
+  ASSERT_EQ(holder.acquire().value(), true);
+  std::vector<Handover> received;
+  ASSERT_TRUE(holder.listen([&](Handover h) { received.push_back(std::move(h)); }).ok());
+
+  // The main loop's heartbeat, and the longest it went without a beat.
+  struct Beat {
+    steady_clock::time_point last = steady_clock::now();
+    milliseconds longest{0};
+  } beat;
+  const guint beating = g_timeout_add(
+      20,
+      [](gpointer data) -> gboolean {
+        auto* b = static_cast<Beat*>(data);
+        const auto now = steady_clock::now();
+        b->longest = std::max(b->longest, duration_cast<milliseconds>(now - b->last));
+        b->last = now;
+        return G_SOURCE_CONTINUE;
+      },
+      &beat);
+
+  std::atomic<int> finished{0};
+  std::atomic<bool> slow_cut_off{false};
+  // One byte every 0.9 s, for longer than the deadline; the holder closes on it.
+  std::thread slow([&] {
+    const int fd = connect_to(folder / "app.sock");
+    const auto start = steady_clock::now();
+    for (int i = 0; i < 6; ++i) {
+      if (send(fd, "x", 1, MSG_NOSIGNAL) != 1) {
+        slow_cut_off = steady_clock::now() - start < InstanceLock::handover_deadline + 1500ms;
+        break;
+      }
+      std::this_thread::sleep_for(900ms);
+    }
+    close(fd);
+    ++finished;
+  });
+  // More than the limit, at once, then the end.
+  std::thread oversized([&] {
+    const int fd = connect_to(folder / "app.sock");
+    const std::string bytes = encode_handover({{std::string(InstanceLock::handover_limit, 'a')}, "/big"});
+    for (std::size_t sent = 0; sent < bytes.size();) {
+      const ssize_t n = send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) break;
+      sent += static_cast<std::size_t>(n);
+    }
+    close(fd);
+    ++finished;
+  });
+  // A real second launch meanwhile still gets through.
+  std::thread launch([&] {
+    std::this_thread::sleep_for(300ms);
+    InstanceLock second(folder, "app");
+    EXPECT_EQ(second.acquire().value(), false);
+    EXPECT_TRUE(second.hand_over({{"prog"}, "/work"}).ok());
+    ++finished;
+  });
+  const auto end = steady_clock::now() + 15s;
+  while ((finished < 3 || received.empty()) && steady_clock::now() < end) g_main_context_iteration(nullptr, TRUE);
+  slow.join();
+  oversized.join();
+  launch.join();
+  g_source_remove(beating);
+
+  // The old whole-client read held the loop for as long as the slow client kept sending (> 4 s).
+  EXPECT_LT(beat.longest, 1500ms);
+  EXPECT_TRUE(slow_cut_off);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].cwd, "/work");
+  EXPECT_THAT(received[0].args, ElementsAre("prog"));
   std::filesystem::remove_all(folder);
 }
 

@@ -2,11 +2,15 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <thread>
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
+
+#include "support/environment.h"
 
 namespace ludora::platform {
 namespace {
@@ -96,6 +100,59 @@ TEST_F(ProtectionTest, ConcurrentFirstUseAgreesOnOneKey) {
   for (auto& t : threads) t.join();
   Protector protector(dir_ / "key");
   for (std::size_t i = 0; i < sealed.size(); ++i) EXPECT_EQ(protector.unprotect(sealed[i]).value(), "t" + std::to_string(i));
+}
+
+// The user's key, as the program finds it through its per-user folders.
+class DefaultKeyTest : public ProtectionTest {
+ protected:
+  void SetUp() override {
+    ProtectionTest::SetUp();
+    std::filesystem::create_directory(dir_ / "run");
+    std::filesystem::permissions(dir_ / "run", std::filesystem::perms::owner_all);
+    env_.set("XDG_DATA_HOME", dir_.c_str());
+    env_.set("XDG_RUNTIME_DIR", (dir_ / "run").c_str());
+  }
+  std::filesystem::path data() const { return dir_ / "tevrin-Ludora"; }
+  ludora::testing::Environment env_;
+};
+
+std::string read_all(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(DefaultKeyTest, LivesInAFolderOfItsOwnBesideTheSettings) {
+  auto sealed = platform::protect("token");
+  ASSERT_TRUE(sealed.ok()) << sealed.error();
+  const auto key = data() / "keys" / "protection.key";
+  EXPECT_EQ(default_key_file().value(), key);
+  EXPECT_EQ(std::filesystem::file_size(key), 32u);
+  EXPECT_FALSE(std::filesystem::exists(data() / "protection.key"));
+  struct stat info {};
+  ASSERT_EQ(::stat(key.parent_path().c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+  EXPECT_EQ(platform::unprotect(sealed.value()).value(), "token");
+}
+
+TEST_F(DefaultKeyTest, AKeyAtItsFormerPlaceIsMovedOnceAndKeepsItsTokens) {
+  const auto former = data() / "protection.key";
+  std::filesystem::create_directories(data());
+  const auto sealed = Protector(former).protect("stored token").value();
+  const std::string former_key = read_all(former);
+
+  EXPECT_EQ(platform::unprotect(sealed).value(), "stored token");
+  const auto key = data() / "keys" / "protection.key";
+  EXPECT_FALSE(std::filesystem::exists(former));
+  EXPECT_EQ(read_all(key), former_key);
+  struct stat info {};
+  ASSERT_EQ(::stat(key.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+  // Once moved, a file appearing at the former place is not taken for the key.
+  { std::ofstream(former, std::ios::binary) << std::string(32, 'x'); }
+  EXPECT_EQ(platform::unprotect(sealed).value(), "stored token");
+  EXPECT_EQ(read_all(key), former_key);
+  EXPECT_EQ(read_all(former), std::string(32, 'x'));
 }
 
 }  // namespace

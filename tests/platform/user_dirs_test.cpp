@@ -3,10 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,28 +11,12 @@
 
 #include "platform/atomic_file.h"
 #include "platform/process.h"
+#include "support/environment.h"
 
 namespace ludora::platform {
 namespace {
 
-class Environment {
- public:
-  void set(const char* name, const char* value) {
-    if (!saved_.contains(name)) {
-      const char* old = std::getenv(name);
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value) ::setenv(name, value, 1); else ::unsetenv(name);
-  }
-  ~Environment() {
-    for (const auto& [name, value] : saved_) {
-      if (value) ::setenv(name.c_str(), value->c_str(), 1); else ::unsetenv(name.c_str());
-    }
-  }
-
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
+using ludora::testing::Environment;
 
 std::filesystem::path fresh_dir(const char* tag) {
   auto dir = std::filesystem::temp_directory_path() / (std::string("ludora-") + tag + "-" + std::to_string(::getpid()));
@@ -54,6 +35,7 @@ TEST(UserDirs, FromTheXdgVariables) {
   auto dirs = user_dirs();
   ASSERT_TRUE(dirs.ok()) << dirs.error();
   EXPECT_EQ(dirs.value().data, base / "data" / "tevrin-Ludora");
+  EXPECT_EQ(dirs.value().keys, base / "data" / "tevrin-Ludora" / "keys");
   EXPECT_EQ(dirs.value().logs, base / "data" / "tevrin-Ludora" / "logs");
   EXPECT_EQ(dirs.value().webview, base / "data" / "tevrin-Ludora" / "webview");
   EXPECT_EQ(dirs.value().runtime, base / "run" / "tevrin-Ludora");

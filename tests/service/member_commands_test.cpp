@@ -171,7 +171,7 @@ TEST_F(MemberCommands, ATokenWithALineBreakSendsNothing) {
 
 TEST(MemberCommandRows, CarryTheArgumentsOfTheirCommand) {
   for (const auto& command : member_commands()) {
-    auto spec = member_command_spec(command.name);
+    auto spec = member_command_spec(command);
     EXPECT_EQ(spec.name, command.name);
     ASSERT_EQ(spec.args.size(), command.args.size()) << command.name;
     for (std::size_t i = 0; i < spec.args.size(); ++i) {
@@ -180,10 +180,10 @@ TEST(MemberCommandRows, CarryTheArgumentsOfTheirCommand) {
     }
     EXPECT_TRUE(std::holds_alternative<TaskHandler>(spec.handler));
   }
-  auto notice = member_command_spec("get_notice_detail");
+  auto notice = member_command_spec(command_named("get_notice_detail"));
   ASSERT_EQ(notice.args.size(), 1u);
   EXPECT_EQ(notice.args[0].type, ArgType::whole_number);
-  auto gift = member_command_spec("ex_game_gift");
+  auto gift = member_command_spec(command_named("ex_game_gift"));
   ASSERT_EQ(gift.args.size(), 3u);
   EXPECT_EQ(gift.args[0].key, "token");
   EXPECT_EQ(gift.args[1].key, "id");
@@ -200,7 +200,7 @@ TEST(MemberCommandRows, StandFifthToThirtySixthInTheDispatcherTable) {
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const auto& row = table[4 + i];
     EXPECT_EQ(row.name, expected[i]) << "row " << i + 5;
-    auto spec = row.name == "get_user_ip" ? get_user_ip_spec() : member_command_spec(row.name);
+    auto spec = row.name == "get_user_ip" ? get_user_ip_spec() : member_command_spec(command_named(row.name));
     ASSERT_EQ(row.args.size(), spec.args.size()) << row.name;
     for (std::size_t k = 0; k < row.args.size(); ++k) {
       EXPECT_EQ(row.args[k].key, spec.args[k].key) << row.name;

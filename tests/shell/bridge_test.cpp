@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <set>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ using testing::HasSubstr;
 
 struct Evaluated {
   std::string label;
+  std::string document;
   std::string script;
   platform::EvalDone done;
 };
@@ -35,13 +37,13 @@ struct BridgeRig {
   std::vector<Invocation> dispatched;
   bool known_command = true;
   bool real_dispatcher = false;
-  Bridge bridge{rig.app, Capability{"main", allowed_plugin_commands()}, services()};
+  Bridge bridge{rig.app, Capability{"main", Bridge::plugin_command_keys()}, services()};
 
   BridgeServices services() {
     BridgeServices s;
-    s.evaluate = [this](std::string label, std::string script, platform::EvalDone done) {
+    s.evaluate = [this](std::string label, std::string document, std::string script, platform::EvalDone done) {
       std::lock_guard lock(mutex);
-      evaluated.push_back({std::move(label), std::move(script), std::move(done)});
+      evaluated.push_back({std::move(label), std::move(document), std::move(script), std::move(done)});
     };
     s.open_url = [this](const std::string& url) -> Result<void> {
       opened.push_back(url);
@@ -62,9 +64,10 @@ struct BridgeRig {
   }
 
   // Posts one message and gives the replies that arrived (normally exactly one).
-  std::vector<json> post(const json& body, std::string label = "main", std::string origin = "ludora://localhost") {
+  std::vector<json> post(const json& body, std::string label = "main", std::string origin = "ludora://localhost",
+                         std::string document = "d0") {
     auto replies = std::make_shared<std::vector<json>>();
-    bridge.handle(platform::PageMessage{std::move(label), std::move(origin), body.dump()},
+    bridge.handle(platform::PageMessage{std::move(label), std::move(origin), body.dump(), std::move(document)},
                   [replies](std::string text) { replies->push_back(json::parse(text)); });
     last_replies = replies;
     return *replies;
@@ -94,10 +97,12 @@ TEST(Bridge, RefusesWhatTheCapabilityOrTheOriginDoesNotGrant) {
        "splashscreen", "ludora://localhost", refused("plugin:store|get not allowed on window splashscreen")},
       {"window-changing command that no set grants", {{"cmd", "plugin:window|close"}, {"args", json::object()}},
        "main", "ludora://localhost", refused("plugin:window|close not allowed on window main")},
-      {"granted but not built", {{"cmd", "plugin:store|has"}, {"args", {{"rid", 1}, {"key", "k"}}}}, "main",
-       "ludora://localhost", refused("Command plugin:store|has not found")},
+      {"a store command the bridge does not implement", {{"cmd", "plugin:store|has"}, {"args", {{"rid", 1}, {"key", "k"}}}},
+       "main", "ludora://localhost", refused("plugin:store|has not allowed on window main")},
+      {"a plug-in the bridge does not implement", {{"cmd", "plugin:http|fetch"}, {"args", json::object()}}, "main",
+       "ludora://localhost", refused("plugin:http|fetch not allowed on window main")},
       {"bytes to a plug-in command", {{"cmd", "plugin:store|load"}, {"bytes", {1, 2}}}, "main", "ludora://localhost",
-       refused("command plugin:store|load expected a JSON object but the IPC call used a bytes payload")},
+       refused("command load expected a value for key path but the IPC call used a bytes payload")},
       {"no command name", {{"args", json::object()}}, "main", "ludora://localhost", refused("malformed call")},
       {"not an object", json::array({1}), "main", "ludora://localhost", refused("malformed call")},
   };
@@ -164,7 +169,11 @@ TEST(Bridge, ChannelsDeliverInOrderUntilThePageNoLongerKnowsThem) {
   EXPECT_EQ(channel.send(R"({"event":"downloadStarted"})"), std::nullopt);
   EXPECT_EQ(channel.send("\"quote \\\" and \u00e9\""), std::nullopt);
   ASSERT_EQ(rig.evaluated.size(), 2u);
-  EXPECT_EQ(rig.evaluated[0].label, "main");
+  // Into the document that made the call, and no other.
+  for (const auto& evaluated : rig.evaluated) {
+    EXPECT_EQ(evaluated.label, "main");
+    EXPECT_EQ(evaluated.document, "d0");
+  }
   EXPECT_THAT(rig.evaluated[0].script, HasSubstr(R"(deliver(7,0,"{\"event\":\"downloadStarted\"}"))"));
   EXPECT_THAT(rig.evaluated[1].script, HasSubstr(R"(deliver(7,1,"\"quote \\\" and é\""))"));
 
@@ -217,14 +226,59 @@ TEST(Bridge, StoreCommandsRejectBadArguments) {
       {{{"cmd", "plugin:store|get"}, {"args", {{"rid", 99}, {"key", "k"}}}}, "resource id 99 is invalid"},
       {{{"cmd", "plugin:store|get"}, {"args", {{"rid", "1"}, {"key", "k"}}}},
        "invalid args `rid` for command `get`: invalid type: string \"1\", expected u32"},
+      // Offending texts are quoted as the program's own commands quote them.
+      {{{"cmd", "plugin:store|get"}, {"args", {{"rid", "\x01\x7f\xc2\x85\xc3\xa9"}, {"key", "k"}}}},
+       "invalid args `rid` for command `get`: invalid type: string \"\\u{1}\\u{7f}\\u{85}\xc3\xa9\", expected u32"},
+      {{{"cmd", "plugin:store|get"}, {"args", {{"rid", -1}, {"key", "k"}}}},
+       "invalid args `rid` for command `get`: invalid value: integer `-1`, expected u32"},
+      {{{"cmd", "plugin:store|get"}, {"args", {{"rid", json::object()}, {"key", "k"}}}},
+       "invalid args `rid` for command `get`: invalid type: map, expected u32"},
+      {{{"cmd", "plugin:store|get"}, {"args", {{"rid", 1}}}}, "command get missing required key key"},
+      {{{"cmd", "plugin:store|set"}, {"args", {{"rid", 1}, {"key", "k"}}}}, "command set missing required key value"},
       {{{"cmd", "plugin:store|save"}, {"args", json::object()}}, "command save missing required key rid"},
+      {{{"cmd", "plugin:opener|open_url"}, {"args", {{"url", nullptr}}}},
+       "invalid args `url` for command `open_url`: invalid type: null, expected a string"},
   };
   for (const auto& [body, text] : cases) {
     auto replies = rig.post(body);
     ASSERT_EQ(replies.size(), 1u) << body;
     EXPECT_FALSE(replies[0]["ok"].get<bool>()) << body;
-    if (!text.empty()) EXPECT_EQ(replies[0]["error"], text) << body;
+    if (!text.empty()) {
+      EXPECT_EQ(replies[0]["error"], text) << body;
+    }
   }
+}
+
+// Pages open only the stores of the interface: no other file of the data folder, such as a
+// key kept there by an earlier version, can be read or replaced through the store commands.
+TEST(Bridge, PagesOpenOnlyTheStoresOfTheInterface) {
+  BridgeRig rig;
+  const std::string key(32, 'k');
+  test::write_file(rig.rig.dir / "protection.key", key);
+  const std::vector<std::string> names = {
+      "protection.key", "other.dat",     std::string("config.dat\0x", 12), "config.dat\n", "Config.dat",
+      "config.dat ",    "keys/protection.key", "../config.dat", "./config.dat", "",          ".",
+  };
+  for (const std::string& name : names) {
+    EXPECT_THAT(rig.post({{"cmd", "plugin:store|load"}, {"args", {{"path", name}}}}),
+                ElementsAre(refused("invalid store name: " + name)))
+        << json(name);
+  }
+  // The refused names opened nothing: a set and a save reach no store.
+  EXPECT_THAT(rig.post({{"cmd", "plugin:store|set"}, {"args", {{"rid", 1}, {"key", "k"}, {"value", 1}}}}),
+              ElementsAre(refused("resource id 1 is invalid")));
+  EXPECT_THAT(rig.post({{"cmd", "plugin:store|load"}, {"args", {{"path", "config.dat"}}}}), ElementsAre(ok(1)));
+  EXPECT_THAT(rig.post({{"cmd", "plugin:store|set"}, {"args", {{"rid", 1}, {"key", "k"}, {"value", nullptr}}}}),
+              ElementsAre(ok(nullptr)));
+  EXPECT_THAT(rig.post({{"cmd", "plugin:store|save"}, {"args", {{"rid", 1}}}}), ElementsAre(ok(nullptr)));
+
+  std::set<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(rig.rig.dir.path())) {
+    files.insert(entry.path().filename().string());
+  }
+  EXPECT_EQ(files, (std::set<std::string>{"config.dat", "protection.key"}));
+  EXPECT_EQ(test::read_file(rig.rig.dir / "protection.key"), key);
+  EXPECT_EQ(json::parse(test::read_file(rig.rig.dir / "config.dat")), (json{{"k", nullptr}}));
 }
 
 TEST(Bridge, ProtectionCommandsAnswerTheTextOrTheError) {

@@ -91,6 +91,9 @@ TEST(TakeArgs, RejectionTextsOfTheBridge) {
        "invalid args `id` for command `get_notice_detail`: invalid type: string \"5\", expected u32"},
       {&notice_detail, R"({"id":"say \"hi\"\n"})",
        "invalid args `id` for command `get_notice_detail`: invalid type: string \"say \\\"hi\\\"\\n\", expected u32"},
+      {&notice_detail, R"({"id":"\u0000\t\u0001\u007f\u0085\u00e9"})",
+       "invalid args `id` for command `get_notice_detail`: invalid type: string \"\\0\\t\\u{1}\\u{7f}\\u{85}\xc3\xa9\", "
+       "expected u32"},
       {&notice_detail, R"({"id":-1})",
        "invalid args `id` for command `get_notice_detail`: invalid value: integer `-1`, expected u32"},
       {&notice_detail, R"({"id":4294967296})",
@@ -141,6 +144,17 @@ TEST(TakeArgs, ValuesInTableOrderWithExtraKeysIgnored) {
   }
   EXPECT_TRUE(std::holds_alternative<Args>(
       take_args(no_args, Invocation{"get_game_list", json{{"token", 5}}, nullptr, nullptr})));
+
+  // A value argument takes any JSON value as it stands, null included.
+  const CommandSpec store_set{"store_set", {{"key", ArgType::text}, {"value", ArgType::value}}, MainHandler()};
+  for (const json& value : {json(nullptr), json{{"token", "t"}}, json::array({1, "2"}), json(2.5)}) {
+    auto taken = take_args(store_set, Invocation{"store_set", json{{"key", "k"}, {"value", value}}, nullptr, nullptr});
+    ASSERT_TRUE(std::holds_alternative<Args>(taken)) << value;
+    EXPECT_EQ(std::get<Args>(taken).value(1), value);
+  }
+  auto missing = take_args(store_set, Invocation{"store_set", json{{"key", "k"}}, nullptr, nullptr});
+  ASSERT_TRUE(std::holds_alternative<std::string>(missing));
+  EXPECT_EQ(std::get<std::string>(missing), "command store_set missing required key value");
 }
 
 class RecordingChannel final : public Channel {

@@ -126,7 +126,9 @@ TEST(OldCopies, FailedDeletionsAreRetriedAfterAPause) {
     EXPECT_EQ(std::count(printed.begin(), printed.end(), "已删除: " + locked.string()), k.removed ? 1 : 0);
     EXPECT_EQ(printed.size(), k.expected_failure_lines + (k.removed ? 2 : 1));
     EXPECT_EQ(c.pauses, std::vector<std::chrono::milliseconds>(k.expected_pauses, 500ms));
-    if (k.removed) EXPECT_EQ(printed.back(), "已删除: " + locked.string()) << "the success comes in the last pass";
+    if (k.removed) {
+      EXPECT_EQ(printed.back(), "已删除: " + locked.string()) << "the success comes in the last pass";
+    }
     EXPECT_EQ(fs::exists(locked), !k.removed);
     EXPECT_FALSE(fs::exists(c.dir / "TevrinLudora_2.exe"));
   }

@@ -65,7 +65,7 @@ struct WindowRig {
   SettingsStores stores{dir.path()};
   OneWindow windows;
   std::vector<int> exits;
-  App app{runtime, stores, dir.path(), dir / "logs", &windows, [this](int code) { exits.push_back(code); }};
+  App app{.runtime = runtime, .stores = stores, .windows = &windows, .exit = [this](int code) { exits.push_back(code); }};
 };
 
 TEST(WindowCommands, MinimiseOnlyWhatIsNotMinimised) {
@@ -207,7 +207,7 @@ struct SetupRig {
   Runtime runtime{1, 1};
   SettingsStores stores{dir.path()};
   OneWindow windows;
-  App app{runtime, stores, dir.path(), dir / "logs", &windows, [](int) {}};
+  App app{.runtime = runtime, .stores = stores, .windows = &windows, .exit = [](int) {}};
   std::vector<platform::TrayItem> tray_items;
   std::function<void(std::string)> tray_handler;
   std::atomic<bool> task_ran{false};
@@ -279,7 +279,7 @@ TEST(SetupAppDeathTest, StopsBeforeTheTrayAndTheTaskWhenSomethingFails) {
         setup_app(rig.app, rig.tray(), rig.task());
         std::exit(0);
       },
-      testing::ExitedWithCode(1), "创建目录失败!: ");
+      testing::ExitedWithCode(1), "^创建目录失败!: /.*/blocker/Ludora/: Not a directory\n$");
 
   // A file where the game folder belongs: ensure_dir accepts it, the tool folder still comes.
   const std::string root = (games / "Ludora").string() + "/";

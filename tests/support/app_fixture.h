@@ -103,7 +103,7 @@ struct TestApp {
   Runtime runtime{2, 1};
   SettingsStores stores{dir.path()};
   FakeWindows windows;
-  App app{runtime, stores, dir.path(), dir / "logs", &windows, [](int) {}};
+  App app{.runtime = runtime, .stores = stores, .windows = &windows, .exit = [](int) {}};
 };
 
 // Collects the answers of calls; wait() blocks until as many as expected have arrived.

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <system_error>
 
+#include "common/system_error.h"
+
 namespace ludora::platform {
 
 namespace {
@@ -74,7 +76,7 @@ std::string with_separator(std::string path) {
 
 Result<DriveList> enumerate_drives() {
   std::ifstream mounts("/proc/self/mounts");
-  if (!mounts) return Error{"/proc/self/mounts: " + std::generic_category().message(errno)};
+  if (!mounts) return Error{"/proc/self/mounts: " + system_error_text(errno)};
 
   const char* home_env = std::getenv("HOME");
   const std::string home = home_env != nullptr ? home_env : "";

@@ -12,6 +12,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include "common/system_error.h"
 #include "platform/user_dirs.h"
 
 namespace ludora::platform {
@@ -25,7 +26,7 @@ constexpr std::size_t tag_size = 16;
 constexpr std::string_view associated_data = "tevrin-Ludora token v1";
 
 std::string os_error(const std::filesystem::path& path) {
-  return path.string() + ": " + std::generic_category().message(errno);
+  return path.string() + ": " + system_error_text(errno);
 }
 
 Result<std::string> read_key(int fd, const std::filesystem::path& path) {
@@ -45,6 +46,14 @@ Result<std::string> read_key(int fd, const std::filesystem::path& path) {
   return key;
 }
 
+// The key's folder, made readable by the user alone when it is created here.
+Result<void> make_key_folder(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  std::filesystem::create_directories(folder.parent_path(), ignored);
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return Error{os_error(folder)};
+  return {};
+}
+
 // Reads the key, or creates it with mode 0600 when the file does not exist. The key appears
 // under its name only once complete (link of a written file), so that creators running at once
 // agree on the first one and no reader sees a part of it.
@@ -57,8 +66,7 @@ Result<std::string> load_or_create_key(const std::filesystem::path& path) {
     }
     if (errno != ENOENT) return Error{os_error(path)};
 
-    std::error_code ignored;
-    std::filesystem::create_directories(path.parent_path(), ignored);
+    if (auto made = make_key_folder(path.parent_path()); !made) return Error{made.error()};
     std::string key(key_size, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), key_size) != 1) return Error{"no random bytes"};
     // mkostemp gives a fresh name (other threads and processes may be here too) of mode 0600.
@@ -104,6 +112,26 @@ Result<std::vector<unsigned char>> base64_decode(std::string_view text) {
   if (text.size() >= 2 && text[text.size() - 2] == '=') --size;
   out.resize(size);
   return out;
+}
+
+// Earlier versions kept the key beside config.dat. Its first use here moves it into its own
+// folder, so that every token protected under it still unprotects.
+Result<void> move_former_key(const std::filesystem::path& former, const std::filesystem::path& key) {
+  struct stat info {};
+  if (::lstat(key.c_str(), &info) == 0) return {};
+  if (errno != ENOENT) return Error{os_error(key)};
+  if (::lstat(former.c_str(), &info) != 0) {
+    if (errno == ENOENT) return {};
+    return Error{os_error(former)};
+  }
+  if (auto made = make_key_folder(key.parent_path()); !made) return made;
+  // link() never replaces a key that another process has moved or made meanwhile.
+  if (::link(former.c_str(), key.c_str()) != 0) {
+    if (errno == EEXIST || errno == ENOENT) return {};
+    return Error{os_error(key)};
+  }
+  ::unlink(former.c_str());
+  return {};
 }
 
 struct CipherContext {
@@ -171,7 +199,9 @@ Result<std::string> Protector::unprotect(std::string_view protected_text) const 
 Result<std::filesystem::path> default_key_file() {
   auto dirs = user_dirs();
   if (!dirs) return Error{dirs.error()};
-  return dirs.value().data / "protection.key";
+  const std::filesystem::path key = dirs.value().keys / "protection.key";
+  if (auto moved = move_former_key(dirs.value().data / "protection.key", key); !moved) return Error{moved.error()};
+  return key;
 }
 
 Result<std::string> protect(std::string_view text) {

@@ -12,11 +12,11 @@
 
 extern char** environ;
 
+#include "common/system_error.h"
+
 namespace ludora::platform {
 
 namespace {
-
-std::string os_error(int code) { return std::strerror(code); }
 
 struct Start {
   int fd;
@@ -39,19 +39,19 @@ int exec_descriptor(const void* context) {
 }  // namespace
 
 Result<void> flush_to_disk(std::FILE* file) {
-  if (std::fflush(file) != 0) return Error{std::strerror(errno)};
-  if (fsync(fileno(file)) != 0) return Error{std::strerror(errno)};
+  if (std::fflush(file) != 0) return Error{system_error_text(errno)};
+  if (fsync(fileno(file)) != 0) return Error{system_error_text(errno)};
   return {};
 }
 
 Result<ReleaseFile> ReleaseFile::open(const Folder& folder, std::string_view name) {
   int fd = ::openat(folder.descriptor(), std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return Error{"无法读取文件: " + os_error(errno)};
+  if (fd < 0) return Error{"无法读取文件: " + system_error_text(errno)};
   struct stat info {};
   if (::fstat(fd, &info) != 0) {
     int error = errno;
     ::close(fd);
-    return Error{"无法读取文件: " + os_error(error)};
+    return Error{"无法读取文件: " + system_error_text(error)};
   }
   // Nobody but this user may change what is checked before it runs.
   const char* refusal = nullptr;
@@ -83,7 +83,7 @@ Result<void> ReleaseFile::read(std::uint64_t offset, unsigned char* out, std::si
   while (length > 0) {
     ssize_t got = ::pread(fd_, out, length, static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return Error{"无法读取文件: " + os_error(errno)};
+    if (got < 0) return Error{"无法读取文件: " + system_error_text(errno)};
     if (got == 0) return Error{"文件在校验时被改动"};
     out += got;
     offset += static_cast<std::uint64_t>(got);
@@ -94,7 +94,7 @@ Result<void> ReleaseFile::read(std::uint64_t offset, unsigned char* out, std::si
 
 Result<void> ReleaseFile::unchanged() const {
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) return Error{"无法读取文件: " + os_error(errno)};
+  if (::fstat(fd_, &info) != 0) return Error{"无法读取文件: " + system_error_text(errno)};
   if (static_cast<std::uint64_t>(info.st_size) != size_) return Error{"文件在校验时被改动"};
   return {};
 }
@@ -109,12 +109,12 @@ bool ReleaseFile::named_by(const Folder& folder, std::string_view name) const {
 
 Result<void> ReleaseFile::mark_executable() const {
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) return Error{os_error(errno)};
+  if (::fstat(fd_, &info) != 0) return Error{system_error_text(errno)};
   mode_t mode = info.st_mode & 07777;
   if (mode & S_IRUSR) mode |= S_IXUSR;
   if (mode & S_IRGRP) mode |= S_IXGRP;
   if (mode & S_IROTH) mode |= S_IXOTH;
-  if (::fchmod(fd_, mode | S_IXUSR) != 0) return Error{os_error(errno)};
+  if (::fchmod(fd_, mode | S_IXUSR) != 0) return Error{system_error_text(errno)};
   return {};
 }
 

@@ -2,12 +2,18 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <optional>
+#include <string_view>
+#include <utility>
 #include <fstream>
 #include <string>
 #include <system_error>
 
+#include "common/system_error.h"
 #include "build_settings.h"
+#include "platform/atomic_file.h"
 #include "platform/process.h"
 
 namespace ludora::platform {
@@ -76,7 +82,40 @@ std::string exec_argument(const std::string& text) {
   return entry_string(quoted);
 }
 
+// Width and height from a PNG's header chunk.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> png_size(std::span<const std::uint8_t> png) {
+  static constexpr std::uint8_t signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  if (png.size() < 24 || !std::equal(std::begin(signature), std::end(signature), png.begin()) ||
+      std::string_view(reinterpret_cast<const char*>(png.data() + 12), 4) != "IHDR") {
+    return std::nullopt;
+  }
+  auto number = [&png](std::size_t at) {
+    return std::uint32_t{png[at]} << 24 | std::uint32_t{png[at + 1]} << 16 | std::uint32_t{png[at + 2]} << 8 |
+           std::uint32_t{png[at + 3]};
+  };
+  return std::pair{number(16), number(20)};
+}
+
 }  // namespace
+
+std::string desktop_icon_name() { return build::APP_IDENTIFIER; }
+
+Result<std::filesystem::path> install_desktop_icon(const std::filesystem::path& data_home,
+                                                   std::span<const std::uint8_t> png) {
+  const auto size = png_size(png);
+  if (!size || size->first != size->second || size->first == 0) return Error{"the icon is no square PNG"};
+  const std::string folder_name = std::to_string(size->first) + "x" + std::to_string(size->second);
+  const std::filesystem::path folder = data_home / "icons" / "hicolor" / folder_name / "apps";
+  const std::filesystem::path file = folder / (desktop_icon_name() + ".png");
+  const std::string_view bytes(reinterpret_cast<const char*>(png.data()), png.size());
+  // Left alone when it holds this icon already: desktops watch these folders.
+  if (auto present = read_regular_file(file); present && present.value() && *present.value() == bytes) return file;
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return Error{folder.string() + ": " + error.message()};
+  if (auto written = write_file_atomically(file, bytes); !written) return Error{written.error()};
+  return file;
+}
 
 Result<std::filesystem::path> desktop_folder() {
   const char* home = std::getenv("HOME");
@@ -109,12 +148,13 @@ Result<void> write_desktop_shortcut(const std::filesystem::path& desktop, const 
   text += "Comment=" + entry_string(build::PRODUCT_NAME) + "\n";
   text += "Exec=" + exec_argument(target) + "\n";
   text += "Path=" + entry_string(folder) + "\n";
+  text += "Icon=" + entry_string(desktop_icon_name()) + "\n";
 
   std::ofstream out(link, std::ios::binary | std::ios::trunc);
-  if (!out) return Error{std::error_code(errno, std::generic_category()).message()};
+  if (!out) return Error{system_error_text(errno)};
   out << text;
   out.close();
-  if (!out) return Error{std::error_code(errno, std::generic_category()).message()};
+  if (!out) return Error{system_error_text(errno)};
   // Desktops launch only launchers marked executable.
   chmod(link.c_str(), 0755);
   return {};

@@ -14,6 +14,8 @@
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
+#include "common/system_error.h"
+
 namespace ludora::platform {
 
 namespace {
@@ -21,7 +23,6 @@ namespace {
 constexpr std::size_t piece_size = 1 << 16;
 constexpr std::size_t digest_size = 64;
 
-std::string os_error(int code) { return std::strerror(code); }
 
 struct KeyFree {
   void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
@@ -93,7 +94,7 @@ Result<void> write_all(int fd, const void* data, std::size_t size) {
   while (size > 0) {
     ssize_t put = ::write(fd, bytes, size);
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0) return Error{"无法写入文件: " + os_error(errno)};
+    if (put < 0) return Error{"无法写入文件: " + system_error_text(errno)};
     bytes += put;
     size -= static_cast<std::size_t>(put);
   }
@@ -163,7 +164,7 @@ Result<void> sign_release(const std::filesystem::path& private_key_pem, const st
     return Error{"产品名和版本号须为 1 到 255 字节"};
   }
   std::FILE* key_file = std::fopen(private_key_pem.c_str(), "rb");
-  if (key_file == nullptr) return Error{"无法读取私钥: " + os_error(errno)};
+  if (key_file == nullptr) return Error{"无法读取私钥: " + system_error_text(errno)};
   KeyPtr key(PEM_read_PrivateKey(key_file, nullptr, nullptr, nullptr));
   std::fclose(key_file);
   if (!key) return Error{"私钥无效"};
@@ -173,14 +174,14 @@ Result<void> sign_release(const std::filesystem::path& private_key_pem, const st
   std::error_code same_error;
   if (std::filesystem::equivalent(input, output, same_error)) return Error{"输出文件不能是输入文件"};
   int in_fd = ::open(input.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in_fd < 0) return Error{"无法读取文件: " + os_error(errno)};
+  if (in_fd < 0) return Error{"无法读取文件: " + system_error_text(errno)};
   std::unique_ptr<int, FdClose> in(new int(in_fd));
   struct stat info {};
-  if (::fstat(in_fd, &info) != 0) return Error{"无法读取文件: " + os_error(errno)};
+  if (::fstat(in_fd, &info) != 0) return Error{"无法读取文件: " + system_error_text(errno)};
   if (!S_ISREG(info.st_mode)) return Error{"无法读取文件: 不是普通文件"};
 
   int out_fd = ::open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (out_fd < 0) return Error{"无法写入文件: " + os_error(errno)};
+  if (out_fd < 0) return Error{"无法写入文件: " + system_error_text(errno)};
   std::unique_ptr<int, FdClose> out(new int(out_fd));
 
   // One pass: each piece is hashed and copied to the output.
@@ -189,7 +190,7 @@ Result<void> sign_release(const std::filesystem::path& private_key_pem, const st
                             for (std::size_t done = 0; done < length;) {
                               ssize_t got = ::pread(in_fd, piece + done, length - done, static_cast<off_t>(offset + done));
                               if (got < 0 && errno == EINTR) continue;
-                              if (got < 0) return Error{"无法读取文件: " + os_error(errno)};
+                              if (got < 0) return Error{"无法读取文件: " + system_error_text(errno)};
                               if (got == 0) return Error{"文件在签名时被改动"};
                               done += static_cast<std::size_t>(got);
                             }
@@ -219,7 +220,7 @@ Result<void> sign_release(const std::filesystem::path& private_key_pem, const st
   trailer.append(reinterpret_cast<const char*>(signature), signature_size);
   trailer += signature_magic;
   if (auto written = write_all(out_fd, trailer.data(), trailer.size()); !written) return written;
-  if (::fsync(out_fd) != 0 && errno != EINVAL) return Error{"无法写入文件: " + os_error(errno)};
+  if (::fsync(out_fd) != 0 && errno != EINVAL) return Error{"无法写入文件: " + system_error_text(errno)};
   return {};
 }
 

@@ -1,15 +1,13 @@
 #include "platform/user_dirs.h"
 
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <string>
-#include <system_error>
 
 #include "build_settings.h"
+#include "platform/linux/private_folder.h"
 
 namespace ludora::platform {
 
@@ -31,37 +29,27 @@ std::filesystem::path home_folder() {
   return {};
 }
 
-// A folder only this user may enter: created with mode 0700, refused when someone else owns it
-// or others may reach it.
-Result<void> private_folder(const std::filesystem::path& path) {
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) {
-    return Error{path.string() + ": " + std::generic_category().message(errno)};
-  }
-  struct stat info {};
-  if (::lstat(path.c_str(), &info) != 0) return Error{path.string() + ": " + std::generic_category().message(errno)};
-  if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0) {
-    return Error{path.string() + ": not a private folder of this user"};
-  }
-  return {};
-}
-
 }  // namespace
 
-Result<UserDirs> user_dirs() {
+Result<std::filesystem::path> data_home() {
+  if (auto data = xdg_variable("XDG_DATA_HOME"); !data.empty()) return data;
   const std::filesystem::path home = home_folder();
-  std::filesystem::path data_home = xdg_variable("XDG_DATA_HOME");
-  if (data_home.empty()) {
-    if (home.empty()) return Error{"no home folder"};
-    data_home = home / ".local" / "share";
-  }
+  if (home.empty()) return Error{"no home folder"};
+  return home / ".local" / "share";
+}
+
+Result<UserDirs> user_dirs() {
+  auto data = data_home();
+  if (!data) return Error{data.error()};
   UserDirs dirs;
-  dirs.data = data_home / build::APP_IDENTIFIER;
+  dirs.data = data.value() / build::APP_IDENTIFIER;
+  dirs.keys = dirs.data / "keys";
   dirs.logs = dirs.data / "logs";
   dirs.webview = dirs.data / "webview";
 
   if (auto runtime_home = xdg_variable("XDG_RUNTIME_DIR"); !runtime_home.empty()) {
     dirs.runtime = runtime_home / build::APP_IDENTIFIER;
-    if (auto made = private_folder(dirs.runtime); !made) return Error{made.error()};
+    if (auto made = make_private_folder(dirs.runtime); !made) return Error{made.error()};
     return dirs;
   }
   // Without the session's folder: one of ours in the temporary folder, unless someone else got
@@ -69,11 +57,11 @@ Result<UserDirs> user_dirs() {
   std::error_code no_temp;
   const auto temp = std::filesystem::temp_directory_path(no_temp);
   dirs.runtime = temp / (std::string(build::APP_IDENTIFIER) + "-" + std::to_string(::getuid()));
-  if (!no_temp && private_folder(dirs.runtime)) return dirs;
+  if (!no_temp && make_private_folder(dirs.runtime)) return dirs;
   dirs.runtime = dirs.data / "runtime";
   std::error_code ignored;
   std::filesystem::create_directories(dirs.data, ignored);
-  if (auto made = private_folder(dirs.runtime); !made) return Error{made.error()};
+  if (auto made = make_private_folder(dirs.runtime); !made) return Error{made.error()};
   return dirs;
 }
 

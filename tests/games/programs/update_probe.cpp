@@ -47,7 +47,7 @@ int main() {
 
   ludora::Runtime runtime;
   ludora::SettingsStores stores(folder / "data");
-  ludora::App app{runtime, stores, folder / "data", folder / "logs", nullptr, [](int code) { finish(code); }};
+  ludora::App app{.runtime = runtime, .stores = stores, .windows = nullptr, .exit = [](int code) { finish(code); }};
   ludora::UpdateSettings settings = ludora::build_update_settings(app);
   settings.manifest_url = environment("LUDORA_PROBE_MANIFEST_URL");
   settings.publisher_public_key_pem = key.str();

@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <glib-unix.h>
 #include <glib.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,11 +15,14 @@
 #include <cstring>
 #include <thread>
 
+#include "common/system_error.h"
+#include "platform/linux/private_folder.h"
+
 namespace ludora::platform::gtk {
 
 namespace {
 
-std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+std::string errno_text(const char* what) { return std::string(what) + ": " + system_error_text(errno); }
 
 Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
   sockaddr_un address{};
@@ -29,20 +31,6 @@ Result<sockaddr_un> socket_address(const std::filesystem::path& path) {
   if (text.size() >= sizeof address.sun_path) return Error{"socket path too long: " + text};
   std::memcpy(address.sun_path, text.c_str(), text.size() + 1);
   return address;
-}
-
-// Reads until the peer closes, at most 1 MiB, giving up after a second of silence.
-std::string read_all(int fd) {
-  std::string bytes;
-  char buffer[4096];
-  while (bytes.size() < (1u << 20)) {
-    pollfd waiting{fd, POLLIN, 0};
-    if (poll(&waiting, 1, 1000) <= 0) break;
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n <= 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  return bytes;
 }
 
 }  // namespace
@@ -76,10 +64,19 @@ Handover decode_handover(const std::string& bytes) {
   return handover;
 }
 
+struct InstanceLock::Reader {
+  InstanceLock* owner = nullptr;
+  int fd = -1;
+  unsigned watch = 0;
+  unsigned timer = 0;
+  std::string bytes;
+};
+
 InstanceLock::InstanceLock(std::filesystem::path folder, std::string identifier)
     : folder_(std::move(folder)), identifier_(std::move(identifier)) {}
 
 InstanceLock::~InstanceLock() {
+  while (!readers_.empty()) finish(readers_.back().get(), false);
   if (watch_ != 0) g_source_remove(watch_);
   if (listen_fd_ >= 0) {
     close(listen_fd_);
@@ -94,12 +91,7 @@ Result<std::filesystem::path> InstanceLock::default_folder(const std::string& id
   }
   // A folder of our own in /tmp; refuse one that someone else owns or that others can enter.
   std::filesystem::path folder = "/tmp/" + identifier + "-" + std::to_string(getuid());
-  if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return Error{errno_text("mkdir")};
-  struct stat info {};
-  if (lstat(folder.c_str(), &info) != 0) return Error{errno_text("lstat")};
-  if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 077) != 0) {
-    return Error{"unsafe runtime folder " + folder.string()};
-  }
+  if (auto made = make_private_folder(folder); !made) return Error{made.error()};
   return folder;
 }
 
@@ -132,17 +124,61 @@ Result<void> InstanceLock::listen(std::function<void(Handover)> on_handover) {
 
 int InstanceLock::on_connection(int fd, unsigned /*condition*/, void* data) {
   auto* self = static_cast<InstanceLock*>(data);
-  const int peer = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+  const int peer = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
   if (peer < 0) return G_SOURCE_CONTINUE;
   // Only the same user may hand over a launch.
   ucred credentials{};
   socklen_t length = sizeof credentials;
-  const bool same_user =
-      getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) == 0 && credentials.uid == getuid();
-  std::string bytes = same_user ? read_all(peer) : std::string();
-  close(peer);
-  if (same_user && self->on_handover_) self->on_handover_(decode_handover(bytes));
+  if (getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || credentials.uid != getuid()) {
+    close(peer);
+    return G_SOURCE_CONTINUE;
+  }
+  auto reader = std::make_unique<Reader>();
+  reader->owner = self;
+  reader->fd = peer;
+  reader->watch = g_unix_fd_add(peer, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+                                reinterpret_cast<GUnixFDSourceFunc>(&InstanceLock::on_readable), reader.get());
+  reader->timer = g_timeout_add(static_cast<guint>(handover_deadline.count()), &InstanceLock::on_deadline,
+                                reader.get());
+  self->readers_.push_back(std::move(reader));
   return G_SOURCE_CONTINUE;
+}
+
+int InstanceLock::on_readable(int fd, unsigned /*condition*/, void* data) {
+  auto* reader = static_cast<Reader*>(data);
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      reader->bytes.append(buffer, static_cast<std::size_t>(n));
+      if (reader->bytes.size() > handover_limit) break;
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return G_SOURCE_CONTINUE;
+    if (n < 0 && errno == EINTR) continue;
+    reader->watch = 0;  // this source ends with the return below
+    reader->owner->finish(reader, n == 0);
+    return G_SOURCE_REMOVE;
+  }
+  reader->watch = 0;
+  reader->owner->finish(reader, false);
+  return G_SOURCE_REMOVE;
+}
+
+int InstanceLock::on_deadline(void* data) {
+  auto* reader = static_cast<Reader*>(data);
+  reader->timer = 0;
+  reader->owner->finish(reader, false);
+  return G_SOURCE_REMOVE;
+}
+
+void InstanceLock::finish(Reader* reader, bool whole) {
+  if (reader->watch != 0) g_source_remove(reader->watch);
+  if (reader->timer != 0) g_source_remove(reader->timer);
+  close(reader->fd);
+  std::string bytes = std::move(reader->bytes);
+  std::erase_if(readers_, [reader](const std::unique_ptr<Reader>& held) { return held.get() == reader; });
+  if (whole && on_handover_) on_handover_(decode_handover(bytes));
 }
 
 Result<void> InstanceLock::hand_over(const Handover& handover) {

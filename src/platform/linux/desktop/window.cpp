@@ -1,0 +1,195 @@
+#include "platform/linux/desktop/window.h"
+
+#include <cstdio>
+
+#include "platform/linux/desktop/glib_handles.h"
+#include "platform/linux/desktop/main_queue.h"
+
+namespace ludora::platform::gtk {
+
+namespace {
+
+Error gone() { return Error{"window not found"}; }
+
+// The edge of the frameless window a press at (x, y) of a width × height view falls on.
+std::optional<GdkWindowEdge> edge_at(double x, double y, int width, int height) {
+  constexpr double band = 5;
+  const bool left = x < band, right = x >= width - band;
+  const bool top = y < band, bottom = y >= height - band;
+  if (top && left) return GDK_WINDOW_EDGE_NORTH_WEST;
+  if (top && right) return GDK_WINDOW_EDGE_NORTH_EAST;
+  if (bottom && left) return GDK_WINDOW_EDGE_SOUTH_WEST;
+  if (bottom && right) return GDK_WINDOW_EDGE_SOUTH_EAST;
+  if (top) return GDK_WINDOW_EDGE_NORTH;
+  if (bottom) return GDK_WINDOW_EDGE_SOUTH;
+  if (left) return GDK_WINDOW_EDGE_WEST;
+  if (right) return GDK_WINDOW_EDGE_EAST;
+  return std::nullopt;
+}
+
+}  // namespace
+
+template <class Fn>
+Result<void> GtkWindowHandle::act(Fn fn) {
+  return MainQueue::instance().call([this, fn]() -> Result<void> {
+    if (!alive()) return gone();
+    fn(window_);
+    return {};
+  });
+}
+
+Result<bool> GtkWindowHandle::is_minimized() {
+  return MainQueue::instance().call([this]() -> Result<bool> {
+    if (!alive()) return gone();
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (gdk == nullptr) return false;
+    return (gdk_window_get_state(gdk) & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  });
+}
+Result<void> GtkWindowHandle::minimize() {
+  return act([](GtkWindow* w) { gtk_window_iconify(w); });
+}
+Result<void> GtkWindowHandle::unminimize() {
+  return act([](GtkWindow* w) { gtk_window_deiconify(w); });
+}
+Result<bool> GtkWindowHandle::is_maximized() {
+  return MainQueue::instance().call([this]() -> Result<bool> {
+    if (!alive()) return gone();
+    return gtk_window_is_maximized(window_) != FALSE;
+  });
+}
+Result<void> GtkWindowHandle::maximize() {
+  return act([](GtkWindow* w) { gtk_window_maximize(w); });
+}
+Result<void> GtkWindowHandle::unmaximize() {
+  return act([](GtkWindow* w) { gtk_window_unmaximize(w); });
+}
+Result<void> GtkWindowHandle::center() {
+  return act([](GtkWindow* w) {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w));
+    GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
+    GdkMonitor* monitor = gdk != nullptr ? gdk_display_get_monitor_at_window(display, gdk)
+                                         : gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor == nullptr) return;
+    GdkRectangle area;
+    gdk_monitor_get_workarea(monitor, &area);
+    int width = 0, height = 0;
+    gtk_window_get_size(w, &width, &height);
+    gtk_window_move(w, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+  });
+}
+Result<void> GtkWindowHandle::show() {
+  return act([](GtkWindow* w) { gtk_widget_show(GTK_WIDGET(w)); });
+}
+Result<void> GtkWindowHandle::set_focus() {
+  return act([](GtkWindow* w) { gtk_window_present(w); });
+}
+Result<void> GtkWindowHandle::close() {
+  return MainQueue::instance().call([this]() -> Result<void> {
+    if (!alive()) return gone();
+    gtk_widget_destroy(GTK_WIDGET(window_));  // the destroy handler forgets the window
+    return {};
+  });
+}
+
+void GtkWindowHandle::create(const PageViewSetup& setup, GdkPixbuf* icon) {
+  PageViewEvents events;
+  events.on_call = [this](std::string origin, std::string document, std::string body, Reply reply) {
+    host_.deliver(PageMessage{spec_.label, std::move(origin), std::move(body), std::move(document)},
+                  std::move(reply));
+  };
+  events.on_drag = [this]() { begin_move(); };
+  events.on_close = [this]() {
+    if (alive()) gtk_widget_destroy(GTK_WIDGET(window_));
+  };
+  page_ = std::make_unique<PageView>(setup, std::move(events));
+
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, spec_.title.c_str());
+  gtk_window_set_decorated(window_, spec_.decorations);
+  gtk_window_set_resizable(window_, spec_.resizable);
+  gtk_window_set_default_size(window_, spec_.width, spec_.height);
+  if (!spec_.resizable) gtk_widget_set_size_request(GTK_WIDGET(window_), spec_.width, spec_.height);
+  if (spec_.min_width > 0 || spec_.min_height > 0) {
+    GdkGeometry geometry{};
+    geometry.min_width = spec_.min_width;
+    geometry.min_height = spec_.min_height;
+    gtk_window_set_geometry_hints(window_, nullptr, &geometry, GDK_HINT_MIN_SIZE);
+  }
+  if (spec_.center) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  if (icon != nullptr) gtk_window_set_icon(window_, icon);
+  if (spec_.background) {
+    const auto& rgba = *spec_.background;
+    page_->set_background(GdkRGBA{rgba[0] / 255.0, rgba[1] / 255.0, rgba[2] / 255.0, rgba[3] / 255.0});
+    Owned<GtkCssProvider> css(gtk_css_provider_new());
+    char rule[96];
+    std::snprintf(rule, sizeof rule, "window { background-color: rgba(%u,%u,%u,%.3f); }", rgba[0], rgba[1], rgba[2],
+                  rgba[3] / 255.0);
+    gtk_css_provider_load_from_data(css.get(), rule, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)), GTK_STYLE_PROVIDER(css.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  }
+
+  GtkWidget* view = page_->widget();
+  gtk_container_add(GTK_CONTAINER(window_), view);
+  gtk_widget_show(view);
+  g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), this);
+  g_signal_connect(view, "button-release-event", G_CALLBACK(on_button_release), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+
+  page_->load(spec_.url);
+  if (spec_.visible) gtk_widget_show(GTK_WIDGET(window_));
+}
+
+// Inside a script message there is no current event: the move starts from the real press the
+// view saw, and only while it is still held.
+void GtkWindowHandle::begin_move() {
+  if (!alive() || !held_ || held_->button != 1) return;
+  const ButtonPress press = *held_;
+  held_.reset();
+  gtk_window_begin_move_drag(window_, static_cast<gint>(press.button), static_cast<gint>(press.x_root),
+                             static_cast<gint>(press.y_root), press.time);
+}
+
+gboolean GtkWindowHandle::on_button_press(GtkWidget* view, GdkEventButton* event, gpointer data) {
+  auto* self = static_cast<GtkWindowHandle*>(data);
+  if (event->type != GDK_BUTTON_PRESS) return FALSE;
+  self->held_ = ButtonPress{event->button, event->x_root, event->y_root, event->time};
+  // The frameless window resizes from a thin band along its edges.
+  if (event->button != 1 || !self->spec_.resizable || self->spec_.decorations ||
+      gtk_window_is_maximized(self->window_)) {
+    return FALSE;
+  }
+  const auto edge =
+      edge_at(event->x, event->y, gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view));
+  if (!edge) return FALSE;
+  self->held_.reset();
+  gtk_window_begin_resize_drag(self->window_, *edge, static_cast<gint>(event->button),
+                               static_cast<gint>(event->x_root), static_cast<gint>(event->y_root), event->time);
+  return TRUE;
+}
+
+gboolean GtkWindowHandle::on_button_release(GtkWidget*, GdkEventButton*, gpointer data) {
+  static_cast<GtkWindowHandle*>(data)->held_.reset();
+  return FALSE;
+}
+
+// A close asked for by the window manager: windows close only when the program closes them; a
+// window marked so ends the program instead.
+gboolean GtkWindowHandle::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<GtkWindowHandle*>(data);
+  if (self->spec_.close_ends_program) self->host_.exit(0);
+  return TRUE;
+}
+
+void GtkWindowHandle::on_destroy(GtkWidget*, gpointer data) {
+  auto* self = static_cast<GtkWindowHandle*>(data);
+  self->window_ = nullptr;
+  self->page_->forget();
+  self->held_.reset();
+  self->host_.window_gone();
+}
+
+}  // namespace ludora::platform::gtk

@@ -1,0 +1,68 @@
+#pragma once
+// One top-level window holding a page view: the window operations the program asks for, and
+// the frameless window's move from its drag region and resize from its edges.
+#include <gtk/gtk.h>
+
+#include <optional>
+
+#include "platform/desktop.h"
+#include "platform/linux/desktop/page_view.h"
+
+namespace ludora::platform::gtk {
+
+// What a window needs of the application that holds it.
+class WindowHost {
+ public:
+  virtual ~WindowHost() = default;
+  virtual void deliver(PageMessage message, Reply reply) = 0;
+  virtual void window_gone() = 0;
+  virtual void exit(int code) = 0;
+};
+
+class GtkWindowHandle final : public Window {
+ public:
+  GtkWindowHandle(WindowHost& host, WindowSpec spec) : host_(host), spec_(std::move(spec)) {}
+
+  Result<bool> is_minimized() override;
+  Result<void> minimize() override;
+  Result<void> unminimize() override;
+  Result<bool> is_maximized() override;
+  Result<void> maximize() override;
+  Result<void> unmaximize() override;
+  Result<void> center() override;
+  Result<void> show() override;
+  Result<void> set_focus() override;
+  Result<void> close() override;
+
+  // Main thread: builds the window and its view and starts loading the page.
+  void create(const PageViewSetup& setup, GdkPixbuf* icon);
+  bool alive() const { return window_ != nullptr; }
+  const WindowSpec& spec() const { return spec_; }
+  GtkWindow* gtk_window() const { return window_; }
+  PageView* page() const { return page_.get(); }
+
+ private:
+  struct ButtonPress {
+    guint button = 0;
+    double x_root = 0;
+    double y_root = 0;
+    guint32 time = 0;
+  };
+
+  template <class Fn>
+  Result<void> act(Fn fn);
+  void begin_move();
+
+  static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
+  static gboolean on_button_release(GtkWidget*, GdkEventButton* event, gpointer self);
+  static void on_destroy(GtkWidget*, gpointer self);
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+
+  WindowHost& host_;
+  WindowSpec spec_;
+  GtkWindow* window_ = nullptr;  // owned by GTK's list of top-level windows until destroyed
+  std::unique_ptr<PageView> page_;
+  std::optional<ButtonPress> held_;
+};
+
+}  // namespace ludora::platform::gtk
