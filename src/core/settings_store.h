@@ -90,6 +90,7 @@ class SettingsStores {
   Result<std::shared_ptr<SettingsStore>> open(std::string_view name);
   // Writes every store's change still waiting for its delayed save; called before the process ends.
   void save_pending();
+  const std::filesystem::path& folder() const { return folder_; }
 
  private:
   const std::filesystem::path folder_;

@@ -453,7 +453,9 @@ TEST(Shell, BridgeFromTheRealWebView) {
     })())");
   for (const auto& link : links) {
     EXPECT_EQ(link["taken"], link["expected"]) << link;
-    if (link["expected"] == true) EXPECT_EQ(link["url"], link["href"]) << link;
+    if (link["expected"] == true) {
+      EXPECT_EQ(link["url"], link["href"]) << link;
+    }
   }
 
   // A frame of another origin inside the app's page does not load at all (it would post with

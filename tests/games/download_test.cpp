@@ -180,7 +180,9 @@ TEST_F(DownloadTest, RefusedArgumentsGiveOneErrorAndNoRequest) {
     ASSERT_EQ(events.size(), 1u) << c.file << " " << c.model;
     auto event = nlohmann::json::parse(events[0]);
     EXPECT_EQ(event["event"], "error");
-    if (c.message) EXPECT_EQ(event["data"]["message"], *c.message);
+    if (c.message) {
+      EXPECT_EQ(event["data"]["message"], *c.message);
+    }
     EXPECT_FALSE(event["data"]["message"].get<std::string>().empty());
   }
   EXPECT_EQ(nginx.requests(), 0u);

@@ -120,10 +120,14 @@ TEST_F(MemberCommands, EachSendsItsMethodPathHeadersAndBody) {
     EXPECT_EQ(request.method, c.method);
     EXPECT_EQ(request.target, c.target);
     EXPECT_EQ(request.header_count("Authorization"), c.token_headers ? 1u : 0u);
-    if (c.token_headers) EXPECT_EQ(request.header("Authorization"), "tok-1");  // no scheme word
+    if (c.token_headers) {
+      EXPECT_EQ(request.header("Authorization"), "tok-1");  // no scheme word
+    }
     const bool post = std::string_view(c.method) == "POST";
     EXPECT_EQ(request.header_count("Content-Type"), c.token_headers || post ? 1u : 0u);
-    if (c.token_headers || post) EXPECT_EQ(request.header("Content-Type"), "application/json");
+    if (c.token_headers || post) {
+      EXPECT_EQ(request.header("Content-Type"), "application/json");
+    }
     if (c.body.is_null()) {
       EXPECT_EQ(request.body, "");
     } else {

@@ -68,7 +68,7 @@ void hand_to_normal_user(const fs::path& dir) {
   });
   Runtime runtime(1, 1);
   SettingsStores stores(dir);
-  App app{runtime, stores, dir, dir / "logs", nullptr, [](int) {}};
+  App app{.runtime = runtime, .stores = stores, .windows = nullptr, .exit = [](int) {}};
   const std::string root =
       get_game_root(app, [] { return Result<platform::DriveList>(platform::DriveList{"C:\\", {{"C:\\", 1}}}); });
   std::fprintf(stderr, "root %s\n", root.c_str());
