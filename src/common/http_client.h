@@ -47,12 +47,13 @@ class Stream {
   virtual Task<Result<std::optional<std::string>>> next() = 0;
 };
 
-// Error texts follow one form for every caller:
-//   "builder error"                                      the request cannot be built (bad header value)
-//   "error sending request for url (URL)"                connect or send failed, or timed out
-//   "error following redirect for url (URL)"             more than ten redirects
-//   "request or response body error: DETAIL"             the body could not be read, or it
-//                                                        is larger than the request's body_limit
+// Errors follow one form for every caller; callers decide by the kind, never by the text:
+//   building  "builder error"                            the request cannot be built (bad header value)
+//   sending   "error sending request for url (URL)"      connect or send failed
+//   timeout   "error sending request for url (URL)"      a time limit ran out before the answer's head
+//   redirect  "error following redirect for url (URL)"   more than ten redirects
+//   body      "request or response body error: DETAIL"   the body could not be read (broken off, stalled,
+//                                                        timed out), or it is larger than body_limit
 Task<Result<Response>> fetch(Request request);
 Task<Result<std::unique_ptr<Stream>>> open(Request request);
 

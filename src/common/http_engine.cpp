@@ -69,7 +69,7 @@ struct Transfer {
   std::string buffered;          // body bytes that arrived while no reader waited
   bool consumer_paused = false;  // the write callback paused the transfer for want of a reader
   bool finished = false;
-  std::optional<std::string> final_error;
+  std::optional<Error> final_error;
   Clock::time_point last_activity = Clock::now();
 
   ~Transfer() {
@@ -86,6 +86,13 @@ struct Transfer {
 };
 
 namespace {
+
+Error building_error() { return {"builder error", ErrorKind::building}; }
+Error body_error(const std::string& detail) { return {"request or response body error: " + detail, ErrorKind::body}; }
+std::string sending_text(const Transfer& t) { return "error sending request for url (" + t.request.url + ")"; }
+Error not_sent(const Transfer& t) { return {sending_text(t), ErrorKind::sending}; }
+// A time limit that ran out before the answer says what a failed send says.
+Error timed_out(const Transfer& t) { return {sending_text(t), ErrorKind::timeout}; }
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
@@ -189,7 +196,7 @@ class Engine {
   void add(std::shared_ptr<Transfer> transfer) {
     transfer->last_activity = Clock::now();
     if (curl_multi_add_handle(multi_, transfer->easy) != CURLM_OK) {
-      fail(*transfer, CURLE_FAILED_INIT);
+      finish(*transfer, not_sent(*transfer));
       return;
     }
     active_.emplace(transfer->easy, std::move(transfer));
@@ -211,7 +218,7 @@ class Engine {
   }
 
   // Ends a transfer with its outcome and hands that outcome to whoever waits for it.
-  void finish(Transfer& t, std::optional<std::string> error) {
+  void finish(Transfer& t, std::optional<Error> error) {
     remove(t);
     if (t.finished) return;
     t.finished = true;
@@ -220,7 +227,7 @@ class Engine {
       t.fetch_done = nullptr;
       if (!done) return;
       if (error) {
-        done(Error{*error});
+        done(std::move(*error));
       } else {
         done(Response{t.head, std::move(t.body)});
       }
@@ -230,7 +237,7 @@ class Engine {
       if (error) {
         auto done = std::move(t.head_done);
         t.head_done = nullptr;
-        done(Error{*error});
+        done(std::move(*error));
         return;
       }
       if (!t.head_complete) {
@@ -244,7 +251,7 @@ class Engine {
       auto done = std::move(t.pending_chunk);
       t.pending_chunk = nullptr;
       if (t.final_error) {
-        done(Error{*t.final_error});
+        done(*t.final_error);
       } else {
         done(std::optional<std::string>());
       }
@@ -254,22 +261,21 @@ class Engine {
   void fail(Transfer& t, CURLcode code) { finish(t, describe(t, code)); }
 
  private:
-  std::string describe(const Transfer& t, CURLcode code) {
-    if (code == CURLE_TOO_MANY_REDIRECTS) return "error following redirect for url (" + t.request.url + ")";
-    if (code == CURLE_URL_MALFORMAT && t.line_status == 0) return "builder error";
+  // Once the head has arrived, every failure is the body's, its time limits included.
+  Error describe(const Transfer& t, CURLcode code) {
+    if (code == CURLE_TOO_MANY_REDIRECTS) {
+      return {"error following redirect for url (" + t.request.url + ")", ErrorKind::redirect};
+    }
+    if (code == CURLE_URL_MALFORMAT && t.line_status == 0) return building_error();
     if (t.over_limit) {
-      return "request or response body error: body larger than " + std::to_string(t.request.body_limit) + " bytes";
+      return body_error("body larger than " + std::to_string(t.request.body_limit) + " bytes");
     }
-    if (t.head_complete) {
-      std::string detail = t.error_buffer[0] != '\0' ? t.error_buffer : curl_easy_strerror(code);
-      return "request or response body error: " + detail;
-    }
-    return "error sending request for url (" + t.request.url + ")";
+    if (t.head_complete) return body_error(t.error_buffer[0] != '\0' ? t.error_buffer : curl_easy_strerror(code));
+    return code == CURLE_OPERATION_TIMEDOUT ? timed_out(t) : not_sent(t);
   }
 
-  std::string stalled(const Transfer& t) {
-    if (t.head_complete) return "request or response body error: operation timed out";
-    return "error sending request for url (" + t.request.url + ")";
+  Error stalled(const Transfer& t) {
+    return t.head_complete ? body_error("operation timed out") : timed_out(t);
   }
 
   void run() {
@@ -404,28 +410,26 @@ std::shared_ptr<Transfer> make_transfer(Request request, bool streaming) {
 
 }  // namespace
 
-std::optional<std::string> validate(const Request& request) {
+std::optional<Error> validate(const Request& request) {
   if (!starts_with_nocase(request.url, "http://") && !starts_with_nocase(request.url, "https://")) {
-    return "builder error";
+    return building_error();
   }
   for (const auto& [name, value] : request.headers) {
-    if (!is_token(name))
-      return "builder error";
-    if (!is_header_value(value)) return "builder error";
+    if (!is_token(name) || !is_header_value(value)) return building_error();
   }
   return std::nullopt;
 }
 
 void start_fetch(Request request, FetchDone done) {
   if (auto error = validate(request)) {
-    done(Error{*error});
+    done(std::move(*error));
     return;
   }
   auto t = make_transfer(std::move(request), false);
   t->fetch_done = std::move(done);
   engine().post([t] {
     if (!configure(*t)) {
-      engine().finish(*t, "error sending request for url (" + t->request.url + ")");
+      engine().finish(*t, not_sent(*t));
       return;
     }
     engine().add(t);
@@ -440,14 +444,14 @@ void StreamHandle::start(HeadDone head_done) {
   if (auto error = validate(transfer_->request)) {
     transfer_->finished = true;
     transfer_->final_error = error;
-    head_done(Error{*error});
+    head_done(std::move(*error));
     return;
   }
   auto t = transfer_;
   engine().post([t, head_done = std::move(head_done)]() mutable {
     t->head_done = std::move(head_done);
     if (!configure(*t)) {
-      engine().finish(*t, "error sending request for url (" + t->request.url + ")");
+      engine().finish(*t, not_sent(*t));
       return;
     }
     engine().add(t);
@@ -476,14 +480,14 @@ void StreamHandle::next(ChunkDone done) {
     }
     if (t->finished) {
       if (t->final_error) {
-        done(Error{*t->final_error});
+        done(*t->final_error);
       } else {
         done(std::optional<std::string>());
       }
       return;
     }
     if (t->pending_chunk) {
-      done(Error{"request or response body error: a chunk is already awaited"});
+      done(body_error("a chunk is already awaited"));
       return;
     }
     t->pending_chunk = std::move(done);

@@ -36,8 +36,8 @@ class StreamHandle {
   std::shared_ptr<Transfer> transfer_;
 };
 
-// Checks what can be checked before anything is sent; the error text when the request cannot be built.
-std::optional<std::string> validate(const Request& request);
+// Checks what can be checked before anything is sent; the error when the request cannot be built.
+std::optional<Error> validate(const Request& request);
 
 void start_fetch(Request request, FetchDone done);
 // A streaming exchange, not yet started: whoever will read it can hold it before any answer arrives.

@@ -1,13 +1,25 @@
 #pragma once
-// A value or an error text: the native side returns failures, it does not throw them.
+// A value or an error: the native side returns failures, it does not throw them.
 #include <string>
 #include <utility>
 #include <variant>
 
 namespace ludora {
 
+// What went wrong, for callers that act on a failure; the text is for people and logs.
+enum class ErrorKind {
+  other,  // a failure no caller tells apart from the rest
+  // An HTTP exchange:
+  building,  // the request cannot be built; nothing was sent
+  sending,   // connecting or sending failed; no answer arrived
+  redirect,  // more than ten redirects
+  timeout,   // a time limit ran out before the answer's head arrived
+  body,      // the answer's body could not be read: broken off, stalled or timed out, or past body_limit
+};
+
 struct Error {
   std::string text;
+  ErrorKind kind = ErrorKind::other;
 };
 
 template <class T>
@@ -21,7 +33,8 @@ class [[nodiscard]] Result {
   T& value() & { return std::get<0>(state_); }
   T&& value() && { return std::get<0>(std::move(state_)); }
   const T& value() const& { return std::get<0>(state_); }
-  const std::string& error() const { return std::get<1>(state_).text; }
+  const std::string& error() const { return failure().text; }
+  const Error& failure() const { return std::get<1>(state_); }
 
  private:
   std::variant<T, Error> state_;
@@ -31,14 +44,15 @@ template <>
 class [[nodiscard]] Result<void> {
  public:
   Result() = default;
-  Result(Error error) : error_(std::move(error.text)), failed_(true) {}
+  Result(Error error) : error_(std::move(error)), failed_(true) {}
 
   bool ok() const { return !failed_; }
   explicit operator bool() const { return ok(); }
-  const std::string& error() const { return error_; }
+  const std::string& error() const { return error_.text; }
+  const Error& failure() const { return error_; }
 
  private:
-  std::string error_;
+  Error error_;
   bool failed_ = false;
 };
 

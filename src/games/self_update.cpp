@@ -48,7 +48,7 @@ Task<Result<void>> fetch_release(std::string url, const platform::Folder& folder
   get.url = std::move(url);
   get.stall_timeout = stall_limit;
   auto opened = co_await http::open(std::move(get));
-  if (!opened) co_return Error{opened.error()};
+  if (!opened) co_return opened.failure();
   std::unique_ptr<http::Stream> body = std::move(opened).value();
   const long status = body->head().status;
   if (status < 200 || status > 299) co_return refused_status("下载新版本失败", status);
@@ -59,7 +59,7 @@ Task<Result<void>> fetch_release(std::string url, const platform::Folder& folder
   std::unique_ptr<std::FILE, FileClose> file(created.value());
   for (;;) {
     auto chunk = co_await body->next();
-    if (!chunk) co_return Error{chunk.error()};
+    if (!chunk) co_return chunk.failure();
     if (!chunk.value()) break;
     const std::string& data = *chunk.value();
     if (std::fwrite(data.data(), 1, data.size(), file.get()) != data.size()) co_return Error{system_error_text(errno)};
@@ -125,7 +125,7 @@ Task<Result<UpdateOutcome>> check_update(UpdateSettings settings) {
   get.total_timeout = settings.manifest_limit;
   get.body_limit = manifest_size_limit;
   auto fetched = co_await http::fetch(std::move(get));
-  if (!fetched) co_return Error{fetched.error()};
+  if (!fetched) co_return fetched.failure();
   const long status = fetched.value().head.status;
   if (status < 200 || status > 299) co_return refused_status("获取版本信息失败", status);
 

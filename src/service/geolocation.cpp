@@ -55,8 +55,7 @@ Task<std::string> look_up(http::Request request, std::string os) {
   if (!answer) {
     // A body that broke off was received in part: that answer cannot be read. Everything else
     // (refused, unreachable, timed out before an answer) means the service was not reached.
-    if (answer.error().rfind("request or response body error", 0) == 0) co_return unreadable();
-    co_return unreachable();
+    co_return answer.failure().kind == ErrorKind::body ? unreadable() : unreachable();
   }
   co_return geolocation_answer(answer.value().body, os);
 }

@@ -295,6 +295,178 @@ TEST(HttpStream, AStalledBodyEndsWithABodyError) {
   EXPECT_EQ(text.rfind("error: request or response body error: ", 0), 0u) << text;
 }
 
+// The failure of an exchange, fetched whole or streamed to its end; none when it succeeded.
+Task<std::optional<Error>> failure_of(Request request, bool streamed) {
+  if (!streamed) {
+    auto answer = co_await fetch(std::move(request));
+    if (answer) co_return std::nullopt;
+    co_return answer.failure();
+  }
+  auto opened = co_await open(std::move(request));
+  if (!opened) co_return opened.failure();
+  auto stream = std::move(opened).value();
+  for (;;) {
+    auto chunk = co_await stream->next();
+    if (!chunk) co_return chunk.failure();
+    if (!chunk.value()) co_return std::nullopt;
+  }
+}
+
+TEST(HttpErrors, EachFailureHasItsKindBesideItsText) {
+  LoopbackHttp peer([](const Received& request, Reply& reply) {
+    const std::string& target = request.target;
+    if (target.rfind("/r/", 0) == 0) {
+      reply.send(302, "", "", {{"Location", "/r/" + std::to_string(std::stoi(target.substr(3)) - 1)}});
+    } else if (target == "/silent") {
+      reply.hold();
+    } else if (target == "/cut") {
+      reply.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly part");
+    } else if (target == "/head-then-silence") {
+      reply.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nfirst");
+      reply.hold();
+    } else {
+      reply.send(200, "text/plain", std::string(200, 'b'));
+    }
+  });
+  const std::string refused = "http://127.0.0.1:" + std::to_string(free_loopback_port()) + "/x";
+  const std::string body_error = "request or response body error: ";
+  struct Case {
+    const char* what;
+    Request request;
+    bool streamed;
+    ErrorKind kind;
+    std::string text;
+    bool whole_text;  // else the text begins with it
+  };
+  const Case cases[] = {
+      {"bad header value", {.url = peer.url("/"), .headers = {{"X", "a\nb"}}}, false, ErrorKind::building,
+       "builder error", true},
+      {"bad header value, streamed", {.url = peer.url("/"), .headers = {{"X", "a\nb"}}}, true, ErrorKind::building,
+       "builder error", true},
+      {"not an HTTP URL", {.url = "ftp://127.0.0.1/"}, false, ErrorKind::building, "builder error", true},
+      {"refused", {.url = refused}, false, ErrorKind::sending, "error sending request for url (" + refused + ")", true},
+      {"refused, streamed", {.url = refused}, true, ErrorKind::sending,
+       "error sending request for url (" + refused + ")", true},
+      {"no answer within the time limit", {.url = peer.url("/silent"), .total_timeout = 300ms}, false,
+       ErrorKind::timeout, "error sending request for url (" + peer.url("/silent") + ")", true},
+      {"no head within the stall limit, streamed", {.url = peer.url("/silent"), .stall_timeout = 300ms}, true,
+       ErrorKind::timeout, "error sending request for url (" + peer.url("/silent") + ")", true},
+      {"eleven redirects", {.url = peer.url("/r/11")}, false, ErrorKind::redirect,
+       "error following redirect for url (" + peer.url("/r/11") + ")", true},
+      {"eleven redirects, streamed", {.url = peer.url("/r/11")}, true, ErrorKind::redirect,
+       "error following redirect for url (" + peer.url("/r/11") + ")", true},
+      {"body cut short", {.url = peer.url("/cut")}, false, ErrorKind::body, body_error, false},
+      {"body cut short, streamed", {.url = peer.url("/cut")}, true, ErrorKind::body, body_error, false},
+      {"body past the limit", {.url = peer.url("/big"), .body_limit = 100}, false, ErrorKind::body,
+       body_error + "body larger than 100 bytes", true},
+      {"time limit after the head", {.url = peer.url("/head-then-silence"), .total_timeout = 300ms}, false,
+       ErrorKind::body, body_error, false},
+      {"stalled body, streamed", {.url = peer.url("/head-then-silence"), .stall_timeout = 300ms}, true,
+       ErrorKind::body, body_error + "operation timed out", true},
+  };
+  for (const auto& c : cases) {
+    auto failure = run(failure_of(c.request, c.streamed));
+    ASSERT_TRUE(failure.has_value()) << c.what;
+    EXPECT_EQ(failure->kind, c.kind) << c.what << ": " << failure->text;
+    if (c.whole_text) {
+      EXPECT_EQ(failure->text, c.text) << c.what;
+    } else {
+      EXPECT_EQ(failure->text.rfind(c.text, 0), 0u) << c.what << ": " << failure->text;
+    }
+  }
+}
+
+// What a coroutine got to before its runtime went: how far it came, and whether its frame is gone.
+struct Progress {
+  std::atomic<int> steps{0};
+  std::atomic<bool> destroyed{false};
+};
+
+struct MarksDestruction {
+  Progress* progress;
+  ~MarksDestruction() { progress->destroyed = true; }
+};
+
+Task<void> exchange_step_by_step(std::string url, bool streamed, Progress& progress) {
+  MarksDestruction mark{&progress};
+  Request request{.url = std::move(url)};
+  if (!streamed) {
+    auto answer = co_await fetch(std::move(request));
+    ++progress.steps;
+    co_return;
+  }
+  auto opened = co_await open(std::move(request));
+  ++progress.steps;
+  if (!opened) co_return;
+  auto stream = std::move(opened).value();
+  auto chunk = co_await stream->next();
+  ++progress.steps;
+}
+
+// A transfer that ends after its runtime stopped or was destroyed resumes nothing and touches
+// nothing of that runtime; the waiting coroutine is destroyed with the runtime.
+TEST(HttpShutdown, ATransferEndingAfterTheRuntimeResumesNothing) {
+  struct Case {
+    const char* what;
+    std::string target;
+    bool streamed;
+    int steps_before;  // how far the coroutine comes before the runtime goes
+    bool stop_first;   // the runtime is stopped, the transfer ends, then the runtime is destroyed
+  };
+  const Case cases[] = {
+      {"fetch awaiting its answer, runtime destroyed", "/late", false, 0, false},
+      {"fetch awaiting its answer, runtime stopped", "/late", false, 0, true},
+      {"stream awaiting its head, runtime destroyed", "/late", true, 0, false},
+      {"stream awaiting its head, runtime stopped", "/late", true, 0, true},
+      {"stream awaiting a chunk, runtime destroyed", "/head-first", true, 1, false},
+      {"stream awaiting a chunk, runtime stopped", "/head-first", true, 1, true},
+  };
+  for (const auto& c : cases) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> answered{false};
+    LoopbackHttp peer([&](const Received& request, Reply& reply) {
+      if (request.target == "/now") {
+        reply.send(200, "text/plain", "now");
+        return;
+      }
+      if (request.target == "/head-first") reply.write("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\n");
+      released.wait();
+      if (request.target == "/head-first") {
+        reply.write("late");
+      } else {
+        reply.send(200, "text/plain", "late");
+      }
+      answered = true;
+    });
+    // The transfer has ended once its answer is out and a later exchange has gone through the
+    // network thread.
+    auto let_the_transfer_end = [&] {
+      release.set_value();
+      ASSERT_TRUE(eventually([&] { return answered.load(); })) << c.what;
+      auto later = run(fetch({.url = peer.url("/now")}));
+      ASSERT_TRUE(later.ok()) << c.what << ": " << later.error();
+    };
+
+    Progress progress;
+    auto runtime = std::make_unique<Runtime>(2, 1);
+    runtime->spawn(exchange_step_by_step(peer.url(c.target), c.streamed, progress));
+    ASSERT_TRUE(eventually([&] { return !peer.received().empty() && progress.steps == c.steps_before; })) << c.what;
+    if (c.stop_first) {
+      runtime->stop();
+      let_the_transfer_end();
+      EXPECT_FALSE(progress.destroyed) << c.what;  // its result waits in the stopped runtime
+      runtime.reset();
+    } else {
+      runtime.reset();
+      EXPECT_TRUE(progress.destroyed) << c.what;
+      let_the_transfer_end();
+    }
+    EXPECT_TRUE(progress.destroyed) << c.what;
+    EXPECT_EQ(progress.steps, c.steps_before) << c.what;
+  }
+}
+
 // tinyproxy, started in the foreground on loopback with a config of its own.
 class Tinyproxy {
  public:

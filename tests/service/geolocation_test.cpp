@@ -80,6 +80,13 @@ TEST(GetUserIp, AnUnreachableOrSilentServiceGivesStatus500) {
   });
   EXPECT_EQ(run(get_user_ip(Endpoint{cut.url("/json/")})), kUnreadable);
 
+  // An answer whose body runs out of time was reached but cannot be read.
+  LoopbackHttp stalled([](const Received&, Reply& reply) {
+    reply.write("HTTP/1.1 200 OK\r\nContent-Length: 80\r\n\r\n{\"status\":");
+    reply.hold();
+  });
+  EXPECT_EQ(run(get_user_ip(Endpoint{stalled.url("/json/"), 1000ms, 300ms})), kUnreadable);
+
   auto production = geolocation_service();
   EXPECT_EQ(production.connect_timeout, 10s);
   EXPECT_EQ(production.total_timeout, 30s);

@@ -2,6 +2,7 @@
 #include "shell/app_config.h"
 #include "shell/bridge.h"
 
+#include <array>
 #include <new>
 
 #include <gtest/gtest.h>
@@ -24,7 +25,8 @@ TEST(AppConfig, DescribesMainFirstHiddenThenTheVisibleSplash) {
   EXPECT_TRUE(main.center);
   EXPECT_FALSE(main.dark);
   EXPECT_TRUE(main.close_ends_program);
-  EXPECT_FALSE(main.background.has_value());
+  // The dark page colour behind the page until it paints: no white flash.
+  EXPECT_EQ(main.background, (std::array<std::uint8_t, 4>{24, 27, 34, 255}));
   EXPECT_EQ(splash.label, "splashscreen");
   EXPECT_EQ(splash.url, "ludora://localhost/splashscreen");
   EXPECT_EQ(std::tie(splash.width, splash.height), std::make_tuple(900, 500));
