@@ -299,7 +299,7 @@ Task<void> run_download(Runtime& runtime, DownloadRequest request) {
   // inside the co_await expressions (GCC 12 destroys non-trivial temporaries there twice).
   PartFile* file = part.get();
   auto created = co_await runtime.blocking([file]() -> std::optional<std::string> {
-    file->file.reset(std::fopen(file->path.c_str(), "wb"));
+    file->file.reset(std::fopen(file->path.c_str(), "w+b"));
     if (!file->file) return os_error_text(errno);
     return std::nullopt;
   });
@@ -356,6 +356,11 @@ Task<void> run_download(Runtime& runtime, DownloadRequest request) {
     if (auto flushed = platform::flush_to_disk(open_file); !flushed) {
       std::fclose(open_file);
       return flushed.error();
+    }
+    // Runnable before it has its name, so that a start right after the finish runs it.
+    if (auto runnable = platform::allow_running_if_program(open_file); !runnable) {
+      std::fclose(open_file);
+      return runnable.error();
     }
     if (std::fclose(open_file) != 0) return os_error_text(errno);
     std::error_code renamed;

@@ -13,4 +13,9 @@ Result<void> flush_to_disk(std::FILE* file);
 // Lets the owner run the file (a verified release is started directly).
 Result<void> mark_executable(const std::filesystem::path& path);
 
+// A downloaded file that is a program of this system (a native executable, or a script that names
+// its interpreter) becomes runnable by its owner, so that starting it runs it; any other file is
+// left as it is and goes to the desktop's default handler. The stream is read from its start.
+Result<void> allow_running_if_program(std::FILE* file);
+
 }  // namespace ludora::platform
