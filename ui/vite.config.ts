@@ -1,3 +1,4 @@
+import { fileURLToPath } from "node:url";
 import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
@@ -6,6 +7,9 @@ export default defineConfig({
   // Absolute asset paths: a reload of a nested route must still find /assets/.
   base: "/",
   plugins: [react(), tailwindcss()],
+  resolve: {
+    alias: { "@": fileURLToPath(new URL("./src", import.meta.url)) },
+  },
   clearScreen: false,
   server: { port: 1420, strictPort: true },
   build: {
@@ -18,6 +22,15 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     setupFiles: ["./src/test/setup.ts"],
-    include: ["src/**/*.test.{ts,tsx}"],
+    include: ["src/**/*.test.{ts,tsx}", "scripts/**/*.test.{ts,mjs}"],
+    // The build's defaults: the substitute service on loopback and its channel key.
+    env: {
+      VITE_PRODUCT_NAME: "TevrinLudora",
+      VITE_BACKEND_BASE_URL: "http://127.0.0.1:8787",
+      VITE_WEBSOCKET_URL: "ws://127.0.0.1:64999",
+      VITE_SITE_DOMAIN: "ludora.localhost",
+      VITE_PUSH_CHANNEL_KEY: "Tv7Ludora2Push16",
+      VITE_AGREEMENT_PAGE_URL: "http://127.0.0.1:8787/agreement.html",
+    },
   },
 });

@@ -22,7 +22,7 @@ describe("start of the interface", () => {
   });
 
   it("puts the icon sprite into the document once", async () => {
-    const { installIconSprite } = await import("./icons");
+    const { installIconSprite } = await import("@/lib/iconSprite");
     installIconSprite();
     expect(document.querySelectorAll("symbol#icon-view")).toHaveLength(1);
     expect(document.querySelector("symbol#icon-view")!.getAttribute("viewBox")).toBe("0 0 24 24");

@@ -1,9 +1,15 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
-import { HeroUIProvider } from "@heroui/react";
+import { BrowserRouter } from "react-router";
 import "./index.css";
-import { installIconSprite } from "./icons";
-import { invoke } from "./native";
+import { invoke } from "@/api";
+import { AppProviders } from "@/app/AppProviders";
+import { AppRoot } from "@/app/routes";
+import { installIconSprite } from "@/lib/iconSprite";
+import { RefreshProvider } from "@/state/refresh";
+
+// A desktop window: the browser's context menu never opens.
+window.addEventListener("contextmenu", (event) => event.preventDefault());
 
 // The start-up report: together with the native side's own report it ends the splash screen.
 // Nothing waits for it and a failure is left alone; the shell then keeps waiting.
@@ -19,6 +25,12 @@ installIconSprite();
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <HeroUIProvider>{null}</HeroUIProvider>
+    <BrowserRouter>
+      <AppProviders>
+        <RefreshProvider>
+          <AppRoot />
+        </RefreshProvider>
+      </AppProviders>
+    </BrowserRouter>
   </StrictMode>,
 );

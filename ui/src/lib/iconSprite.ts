@@ -1,4 +1,4 @@
-import sprite from "./assets/icons.svg?raw";
+import sprite from "@/assets/icons.svg?raw";
 
 const spriteId = "ludora-icon-sprite";
 

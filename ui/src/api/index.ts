@@ -1,0 +1,6 @@
+// Every command call of the interface goes through here: `callBackend` for the commands that
+// answer with a status envelope, `invoke` for the five that answer nothing (the window
+// commands, "set_complete" and "download").
+export { CommandNames, type CommandName } from "./commandNames";
+export { callBackend, type CallResult } from "./callBackend";
+export { Channel, invoke } from "@/native";

@@ -1,0 +1,79 @@
+import { lazy, Suspense, type ComponentType } from "react";
+import { Route, Routes } from "react-router";
+import { HomePage } from "@/pages/HomePage";
+import { RequireLogin } from "./RequireLogin";
+
+// Every page but the home page comes with its own chunk, so the first paint waits only for home.
+function lazyPage<K extends string>(load: () => Promise<Record<K, ComponentType>>, name: K) {
+  return lazy(() => load().then((module) => ({ default: module[name] })));
+}
+
+const HelpPage = lazyPage(() => import("@/pages/HelpPage"), "HelpPage");
+const RecentGamesPage = lazyPage(() => import("@/pages/RecentGamesPage"), "RecentGamesPage");
+const GameDetailsPage = lazyPage(() => import("@/pages/GameDetailsPage"), "GameDetailsPage");
+const MemberCentrePage = lazyPage(() => import("@/pages/MemberCentrePage"), "MemberCentrePage");
+const StoredValuePage = lazyPage(() => import("@/pages/StoredValuePage"), "StoredValuePage");
+const AccountRechargePage = lazyPage(() => import("@/pages/AccountRechargePage"), "AccountRechargePage");
+const BalancePage = lazyPage(() => import("@/pages/BalancePage"), "BalancePage");
+const GrowthPage = lazyPage(() => import("@/pages/GrowthPage"), "GrowthPage");
+const PlaceholderPage = lazyPage(() => import("@/pages/PlaceholderPage"), "PlaceholderPage");
+const CommunicationCentrePage = lazyPage(() => import("@/pages/CommunicationCentrePage"), "CommunicationCentrePage");
+const GiftCodePage = lazyPage(() => import("@/pages/GiftCodePage"), "GiftCodePage");
+const ExchangeLogPage = lazyPage(() => import("@/pages/ExchangeLogPage"), "ExchangeLogPage");
+const TransferRewardPage = lazyPage(() => import("@/pages/TransferRewardPage"), "TransferRewardPage");
+const FavouritesPage = lazyPage(() => import("@/pages/FavouritesPage"), "FavouritesPage");
+const ToolsPage = lazyPage(() => import("@/pages/ToolsPage"), "ToolsPage");
+
+/** The route table: path, page, and whether the login guard stands in front. */
+export const routeTable: { path: string; Page: ComponentType; guarded: boolean }[] = [
+  { path: "/", Page: HomePage, guarded: false },
+  { path: "/help", Page: HelpPage, guarded: false },
+  { path: "/game/lately", Page: RecentGamesPage, guarded: false },
+  { path: "/game/details/:id", Page: GameDetailsPage, guarded: false },
+  { path: "/user", Page: MemberCentrePage, guarded: true },
+  { path: "/user/stored", Page: StoredValuePage, guarded: true },
+  { path: "/user/member", Page: MemberCentrePage, guarded: true },
+  { path: "/user/accountRecharge", Page: AccountRechargePage, guarded: true },
+  { path: "/user/balance", Page: BalancePage, guarded: true },
+  { path: "/user/growth", Page: GrowthPage, guarded: true },
+  { path: "/user/introduce", Page: PlaceholderPage, guarded: true },
+  { path: "/user/wish", Page: CommunicationCentrePage, guarded: true },
+  { path: "/user/cdKey", Page: GiftCodePage, guarded: true },
+  { path: "/user/exchangeLog", Page: ExchangeLogPage, guarded: true },
+  { path: "/user/gameRes", Page: TransferRewardPage, guarded: true },
+  { path: "/user/collect", Page: FavouritesPage, guarded: true },
+  { path: "/user/tools", Page: ToolsPage, guarded: true },
+];
+
+export function AppRoutes() {
+  return (
+    <Suspense fallback={null}>
+      <Routes>
+        {routeTable.map(({ path, Page, guarded }) => (
+          <Route
+            key={path}
+            path={path}
+            element={
+              guarded ? (
+                <RequireLogin>
+                  <Page />
+                </RequireLogin>
+              ) : (
+                <Page />
+              )
+            }
+          />
+        ))}
+      </Routes>
+    </Suspense>
+  );
+}
+
+/** The box that holds the routes. */
+export function AppRoot() {
+  return (
+    <div className="app">
+      <AppRoutes />
+    </div>
+  );
+}

@@ -1,0 +1,21 @@
+/** A plain object: not null, not a list, not an instance of another kind. */
+export function isObject(value: unknown): value is Record<string, any> {
+  if (value === null || typeof value !== "object") return false;
+  const proto = Object.getPrototypeOf(value);
+  return proto === Object.prototype || proto === null;
+}
+
+/** A number value, NaN included; numeric text is not one. */
+export function isNumber(value: unknown): value is number {
+  return typeof value === "number";
+}
+
+/** Whether the text parses as JSON into an object or a list. */
+export function isJsonObjectText(text: string): boolean {
+  try {
+    const value: unknown = JSON.parse(text);
+    return value !== null && typeof value === "object";
+  } catch {
+    return false;
+  }
+}

@@ -1,0 +1,5 @@
+import { PageLayout } from "@/layout/PageLayout";
+
+export function ExchangeLogPage() {
+  return <PageLayout />;
+}

@@ -1,0 +1,138 @@
+import { create } from "zustand";
+import { callBackend, CommandNames } from "@/api";
+import { isObject } from "@/lib/types";
+import { emit } from "./pushChannel";
+import { getToken, saveToken } from "./token";
+
+export { getToken, saveToken } from "./token";
+
+/** The member as `get_user_info` gives it. */
+export interface MemberRecord {
+  memberlist_id: number;
+  openid: string;
+  username: string;
+  nickname: string;
+  headimg: string;
+  mobile: string;
+  growthval: string;
+  bal: string;
+  integral: string;
+  gbal: string;
+  gird: string;
+  gold: string;
+  isign: number;
+  etime: number;
+  ip: string;
+  login_time: number;
+  create_time: number;
+  membervips_id: number;
+  real_name: string;
+  sfnum: string;
+  qq: string;
+  name: string;
+  qdhd: string;
+  vips_name: string;
+  mark: string;
+  edu: string;
+  vips: string;
+  czed: string;
+  distuser_id: string;
+  pts: Record<string, unknown>;
+  mycardcount: string;
+  sjsxccz: string;
+  xjname: string;
+  dqbfjd: string;
+  daylq: Record<string, unknown>;
+  yqbdzt: string;
+  bqd: string;
+}
+
+/** The record that stands for nobody being logged in. */
+export const defaultUserData: MemberRecord = Object.freeze({
+  memberlist_id: 0,
+  openid: "",
+  username: "",
+  nickname: "",
+  headimg: "",
+  mobile: "",
+  growthval: "",
+  bal: "",
+  integral: "",
+  gbal: "",
+  gird: "",
+  gold: "",
+  isign: 0,
+  etime: 0,
+  ip: "",
+  login_time: 0,
+  create_time: 0,
+  membervips_id: 0,
+  real_name: "",
+  sfnum: "",
+  qq: "",
+  name: "",
+  qdhd: "",
+  vips_name: "",
+  mark: "",
+  edu: "",
+  vips: "",
+  czed: "",
+  distuser_id: "",
+  pts: {},
+  mycardcount: "",
+  sjsxccz: "",
+  xjname: "",
+  dqbfjd: "",
+  daylq: {},
+  yqbdzt: "",
+  bqd: "0",
+}) as MemberRecord;
+
+interface UserStore {
+  userData: MemberRecord;
+  setUserData: (record: MemberRecord) => void;
+}
+
+export const useUserStore = create<UserStore>((set) => ({
+  userData: defaultUserData,
+  setUserData: (record) => set({ userData: record }),
+}));
+
+/** The same record, for code outside components. */
+export let currentUser: MemberRecord = defaultUserData;
+
+const isMember = (value: unknown): value is MemberRecord =>
+  isObject(value) && Number(value.memberlist_id) > 0;
+
+/** Stores a member record (or the default one) and tells the service which member is shown. */
+export function setUser(record: unknown): void {
+  if (!isObject(record) || !("memberlist_id" in record)) return;
+  if (record !== defaultUserData && !isMember(record)) return;
+  emit("updateInfo", { id: record.memberlist_id });
+  currentUser = record as MemberRecord;
+  useUserStore.getState().setUserData(currentUser);
+}
+
+/** Loads the member of a token; never rejects. */
+export async function loginWithToken(token: string): Promise<void> {
+  const result = await callBackend(CommandNames.user.getUserInfo, { token });
+  if (isMember(result.data)) setUser(result.data);
+}
+
+/** Logs in with the stored token, if there is one; does not wait for the answer. */
+export async function autoLogin(): Promise<void> {
+  const token = await getToken();
+  if (!token) return;
+  void loginWithToken(token);
+}
+
+/** Whether a member is logged in now; reads the store without subscribing. */
+export function isLoggedIn(): boolean {
+  return isMember(useUserStore.getState().userData);
+}
+
+export function logout(): void {
+  setUser(defaultUserData);
+  // Nothing waits for it; a failure leaves the old token, tried again at the next start.
+  saveToken("").catch(() => {});
+}
