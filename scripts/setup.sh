@@ -10,7 +10,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev librsvg2-bin
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   fonts-droid-fallback
-  xvfb xauth openbox dbus dbus-x11 x11-utils xdotool imagemagick
+  xvfb xauth openbox dbus dbus-x11 x11-utils xdotool imagemagick webkit2gtk-driver
   nginx-light tinyproxy desktop-file-utils openssl curl
 )
 # Node.js comes with the machine; Debian's only where there is none.
@@ -25,7 +25,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # npm trees: reinstall only when the lock file changed since the last install.
-for dir in ui tools/dev-service; do
+for dir in ui tools/dev-service tests/ui-e2e; do
   [ -f "$root/$dir/package.json" ] || continue
   stamp="$root/$dir/node_modules/.installed-lock"
   if [ ! -f "$stamp" ] || ! cmp -s "$root/$dir/package-lock.json" "$stamp"; then

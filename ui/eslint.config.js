@@ -21,7 +21,8 @@ const allowed = {
   test: ["native", "api", "lib", "components", "state"],
 };
 
-const border = (from, extra = []) => ({
+const tests = "**/*.test.{ts,tsx}";
+const border = (from, extra = [], test = false) => ({
   "no-restricted-imports": [
     "error",
     {
@@ -31,7 +32,7 @@ const border = (from, extra = []) => ({
           message: "Reach other folders by '@/'; relative imports stay inside their folder.",
         },
         ...folders
-          .filter((to) => to !== from && !allowed[from].includes(to))
+          .filter((to) => to !== from && !allowed[from].includes(to) && !(test && to === "test"))
           .map((to) => ({ regex: `^@/${to}(/|$)`, message: `src/${from} does not import src/${to}.` })),
         ...extra,
       ],
@@ -60,13 +61,20 @@ export default tseslint.config(
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_" }],
     },
   },
-  ...Object.keys(allowed).map((from) => ({ files: [`src/${from}/**/*.{ts,tsx}`], rules: border(from) })),
-  ...featureNames.map((name) => ({
-    files: [`src/features/${name}/**/*.{ts,tsx}`],
-    rules: border("features", [
+  // Tests may also use the shared fakes of src/test.
+  ...Object.keys(allowed).flatMap((from) => [
+    { files: [`src/${from}/**/*.{ts,tsx}`], ignores: [tests], rules: border(from) },
+    { files: [`src/${from}/${tests}`], rules: border(from, [], true) },
+  ]),
+  ...featureNames.flatMap((name) => {
+    const own = [
       { regex: `^@/features/(?!${name}(/|$))`, message: "Features do not import each other; compose them in pages or app." },
-    ]),
-  })),
+    ];
+    return [
+      { files: [`src/features/${name}/**/*.{ts,tsx}`], ignores: [tests], rules: border("features", own) },
+      { files: [`src/features/${name}/${tests}`], rules: border("features", own, true) },
+    ];
+  }),
   {
     files: ["src/main.tsx"],
     rules: border("app", [{ regex: "^@/features(/|$)", message: "main.tsx only starts the app." }]),

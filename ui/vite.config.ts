@@ -22,9 +22,15 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     setupFiles: ["./src/test/setup.ts"],
+    // The kit's first transform is slow on a busy machine.
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
+    // The substitute service's modules, for tests that check the interface against its peer.
+    alias: { "@dev-service": fileURLToPath(new URL("../tools/dev-service/src", import.meta.url)) },
     include: ["src/**/*.test.{ts,tsx}", "scripts/**/*.test.{ts,mjs}"],
     // The build's defaults: the substitute service on loopback and its channel key.
     env: {
+      TZ: "Asia/Shanghai",
       VITE_PRODUCT_NAME: "TevrinLudora",
       VITE_BACKEND_BASE_URL: "http://127.0.0.1:8787",
       VITE_WEBSOCKET_URL: "ws://127.0.0.1:64999",

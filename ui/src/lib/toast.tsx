@@ -13,21 +13,15 @@ const kitColor: Record<Kind, KitColor> = {
   error: "danger",
 };
 
-/** 10 px a character, within 200 to 800 px. */
-export function toastWidth(text: string): number {
-  return Math.min(800, Math.max(200, Array.from(text).length * 10));
-}
-
 function show(kind: Kind, text: string, timeout = 3000) {
   addToast({
     title: text,
     color: kitColor[kind],
     timeout,
     radius: "md",
-    // The worked-out width is a class made at run time with no rule behind it: within the
-    // bounds the kit sizes the toast to its content.
+    // Sized to its content within the bounds, in place of the kit's fixed width.
     classNames: {
-      base: `sm:min-w-[200px] sm:max-w-[800px] w-[${toastWidth(text)}px]`,
+      base: "sm:w-auto sm:min-w-[200px] sm:max-w-[800px]",
       title: "text-lg",
       icon: "text-lg",
     },

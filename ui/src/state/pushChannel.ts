@@ -2,6 +2,7 @@
 // the connection alive with a heartbeat, reconnects by itself, and logs out on a kick. Log texts
 // carry no token, ticket or member data.
 import { callBackend, CommandNames } from "@/api";
+import { reloadPage } from "@/lib/reloadPage";
 import { isJsonObjectText, isObject } from "@/lib/types";
 import { PayloadCipher } from "./payloadCipher";
 import { SiteConfig } from "./siteConfig";
@@ -145,7 +146,7 @@ async function handleKick() {
     return;
   }
   emit("updateInfo", { id: 0 }, false);
-  setTimeout(() => window.location.reload(), kickReloadDelay);
+  setTimeout(reloadPage, kickReloadDelay);
 }
 
 /** Sends one event; with retry it keeps trying until the channel is open. */

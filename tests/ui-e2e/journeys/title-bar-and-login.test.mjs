@@ -1,0 +1,182 @@
+// The title bar, the QR login, staying logged in, the kick, the login guard, the theme, the
+// window buttons and the push channel's return, each from a fresh home.
+import assert from 'node:assert/strict';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { execFileSync } from 'node:child_process';
+import { journey, loginByQr, quitByButton, startService, waitFor } from '../harness.mjs';
+
+const darkBackground = 'rgb(24, 28, 34)';
+
+const rgbSum = (colour) => colour.match(/\d+/g).slice(0, 3).map(Number).reduce((a, b) => a + b, 0);
+
+async function pageLook(app) {
+  return app.read(`return {
+    rootClass: document.documentElement.className,
+    background: getComputedStyle(document.body).backgroundColor,
+    stored: localStorage.getItem("heroui-theme"),
+  };`);
+}
+
+journey('after the hand-over the title bar shows the logo, navigation, theme switch and window buttons in the dark theme', async ({ service, launch }) => {
+  const app = await launch();
+  const box = await service.get('/api/Box/Setup/index');
+  const logo = await app.find('nav.draggable img[alt="logo"]');
+  await waitFor(async () => (await logo.getAttribute('src')) === service.base + box.data.logo, { what: 'the logo address' });
+  await waitFor(() => app.read('return arguments[0].complete && arguments[0].naturalWidth > 0', logo), { what: 'the logo picture' });
+  for (const text of ['推荐游戏', '最近游戏', '玩家中心', '会员登录']) await app.waitForText(text);
+  for (const label of ['返回上一页', '刷新页面', '新手教程', '联系客服', '交流中心', 'Switch to light mode', '最小化窗口', '最大化窗口', '退出程序'])
+    await app.byLabel(label);
+  const look = await pageLook(app);
+  assert.match(look.rootClass, /\bdark\b/);
+  assert.equal(look.background, darkBackground);
+  // Controls sit in non-draggable boxes, the bar itself drags.
+  const undraggable = await app.read(
+    `return [...document.querySelectorAll('nav.draggable button')].filter((b) => !b.closest('.non-draggable')).length;`,
+  );
+  assert.equal(undraggable, 0);
+  await app.screenshot('logged-out-dark');
+});
+
+journey('the QR dialog logs the member in, greets the account and stores a protected token', async ({ service, home, launch }) => {
+  const app = await launch();
+  await app.clickText('会员登录');
+  const picture = await app.find('img[alt="微信二维码"]', { timeout: 10000 });
+  const qr = await picture.getAttribute('src');
+  assert.match(qr, new RegExp('^' + service.base + '/uploads/qr-login-'));
+  await waitFor(() => app.read('return arguments[0].complete && arguments[0].naturalWidth > 0', picture), { what: 'the QR picture' });
+  await app.waitForText('点击刷新二维码');
+  await app.screenshot('qr-dialog');
+
+  const { tickets } = await service.authorize();
+  assert.equal(tickets.length, 1, 'one ticket was issued for one opening');
+  await app.waitForText('登录成功,欢迎回来yunxiao88', { timeout: 5000 });
+  await app.waitForText('ID：10086');
+  await app.waitForText('账号：yunxiao88');
+  await app.waitForNoText('点击刷新二维码');
+
+  const config = await waitFor(() => home.readConfig()?.user?.token && home.readConfig(), { what: 'the token in config.dat' });
+  const userInfo = await service.requests({ path: '/api/Member/Api/getUserInfo' });
+  const memberToken = userInfo.at(-1).headers.authorization;
+  assert.ok(memberToken);
+  assert.notEqual(config.user.token, memberToken);
+  assert.ok(!JSON.stringify(config).includes(memberToken), 'the token is not kept in the clear');
+
+  await app.clickText('玩家中心');
+  await app.waitForText('会员储值多倍福利');
+  await app.screenshot('logged-in-member-centre-menu');
+});
+
+journey('a restarted launcher logs the member in again without the QR step and reports the member on the push channel', async ({ service, launch }) => {
+  const first = await launch();
+  await loginByQr(first, service);
+  assert.equal(await quitByButton(first), 0);
+
+  await service.control('DELETE', 'push');
+  const qrBefore = (await service.requests({ path: '/index/Api/getUniaccQrcode' })).length;
+  const again = await launch();
+  await again.waitForText('ID：10086', { timeout: 10000 });
+  await again.waitForText('账号：yunxiao88');
+  assert.equal((await service.requests({ path: '/index/Api/getUniaccQrcode' })).length, qrBefore, 'no QR code was asked for');
+
+  const push = await waitFor(
+    async () => {
+      const state = await service.push();
+      const open = state.connections.find((c) => c.open && c.authInfo && c.updates.some((u) => Number(u?.id) === 10086));
+      return open && state;
+    },
+    { timeout: 5000, what: 'authInfo and updateInfo of the member' },
+  );
+  const connection = push.connections.find((c) => c.open && c.authInfo);
+  for (const member of ['os', 'id', 'ip']) assert.ok(member in connection.authInfo, `authInfo carries ${member}`);
+  assert.equal(Number(connection.authInfo.id), 10086);
+});
+
+journey('a kick reloads the interface logged out within 3 s and clears the token', async ({ service, home, launch }) => {
+  const app = await launch();
+  await loginByQr(app, service);
+  await waitFor(async () => (await service.push()).connections.some((c) => c.open && c.memberId === 10086), {
+    what: 'the push connection showing the member',
+  });
+  await app.read('window.__beforeKick = true;');
+  const kickedAt = Date.now();
+  await service.kick(10086);
+  await waitFor(async () => (await app.read('return window.__beforeKick === undefined && !!document.querySelector("nav.draggable")')), {
+    timeout: 3000,
+    step: 25,
+    what: 'the reload',
+  });
+  await app.waitForText('会员登录', { timeout: Math.max(0, 3000 - (Date.now() - kickedAt)) + 500 });
+  assert.ok((await app.elements('ID：10086')).length === 0);
+  assert.ok(Date.now() - kickedAt <= 3500);
+  await waitFor(() => home.readConfig()?.user?.token === '', { what: 'the empty token in config.dat' });
+  const { frames } = await service.push();
+  assert.ok(frames.some((f) => f.event === 'updateInfo' && Number(f.data?.id) === 0), 'updateInfo with id 0 was sent');
+});
+
+journey('guard, context menu, theme and window buttons', async ({ launch }) => {
+  const app = await launch();
+  // A guarded page while logged out: back home with the toast.
+  await app.clickText('玩家中心');
+  await app.clickText('会员中心');
+  await app.waitForText('您还没有登录,请先完成登录后前往.');
+  assert.equal(new URL(await app.driver.getCurrentUrl()).pathname, '/');
+
+  // A right-click opens no context menu: its default action is prevented.
+  await app.read(`window.__contextMenus = [];
+    window.addEventListener("contextmenu", (e) => window.__contextMenus.push(e.defaultPrevented));`);
+  const bar = await app.find('nav.draggable');
+  await app.driver.actions().contextClick(bar).perform();
+  await waitFor(async () => (await app.read('return window.__contextMenus.length')) === 1, { what: 'the context-menu event' });
+  assert.deepEqual(await app.read('return window.__contextMenus'), [true]);
+
+  // Light theme, kept across a restart.
+  await app.clickLabel('Switch to light mode');
+  await waitFor(async () => /\blight\b/.test((await pageLook(app)).rootClass), { what: 'the light theme' });
+  await sleep(300);
+  const light = await pageLook(app);
+  assert.equal(light.stored, 'light');
+  assert.ok(rgbSum(light.background) > 600, `a light background, not ${light.background}`);
+  await app.byLabel('Switch to dark mode');
+  await app.screenshot('light-theme');
+  assert.equal(await quitByButton(app), 0);
+
+  const again = await launch();
+  const look = await pageLook(again);
+  assert.match(look.rootClass, /\blight\b/);
+  assert.doesNotMatch(look.rootClass, /\bdark\b/);
+  await again.byLabel('Switch to dark mode');
+
+  // Minimise, back on screen, maximise and restore, then end with code 0.
+  await again.clickLabel('最小化窗口');
+  await waitFor(() => again.windowState().includes('_NET_WM_STATE_HIDDEN'), { what: 'the minimised window' });
+  execFileSync('xdotool', ['windowactivate', '--sync', again.windowId]);
+  await waitFor(() => !again.windowState().includes('_NET_WM_STATE_HIDDEN'), { what: 'the window back on screen' });
+  await again.clickLabel('最大化窗口');
+  await waitFor(() => again.windowState().includes('_NET_WM_STATE_MAXIMIZED'), { what: 'the maximised window' });
+  await again.clickLabel('最大化窗口');
+  await waitFor(() => !again.windowState().includes('_NET_WM_STATE_MAXIMIZED'), { what: 'the restored window' });
+  assert.equal(await quitByButton(again), 0);
+});
+
+journey('the push channel is open again within 2 s of the endpoint coming back, and answers "connect"', async ({ service, launch }) => {
+  const app = await launch();
+  await waitFor(async () => (await service.push()).connections.some((c) => c.open && c.authInfo), { what: 'the first connection' });
+  await service.stop();
+  await sleep(1500);
+  const back = await startService();
+  const returned = Date.now();
+  try {
+    const state = await waitFor(
+      async () => {
+        const push = await back.push();
+        return push.connections.some((c) => c.open && c.authInfo) && push;
+      },
+      { timeout: 2000, step: 25, what: 'authInfo on a new connection' },
+    );
+    assert.ok(Date.now() - returned <= 2000);
+    assert.ok(state.frames.some((f) => f.event === 'authInfo'), 'the greeting was answered with authInfo');
+    assert.ok(app.child.exitCode === null);
+  } finally {
+    await back.stop();
+  }
+});
