@@ -1,0 +1,166 @@
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useState,
+  type HTMLAttributes,
+  type KeyboardEvent,
+} from "react";
+import useEmblaCarousel, { type UseEmblaCarouselType } from "embla-carousel-react";
+import { ArrowLeft, ArrowRight } from "lucide-react";
+import { mergeClasses } from "@/lib/mergeClasses";
+import { Button, type ButtonProps } from "./Button";
+
+type CarouselApi = UseEmblaCarouselType[1];
+type Options = Parameters<typeof useEmblaCarousel>[0];
+type Plugins = Parameters<typeof useEmblaCarousel>[1];
+
+interface CarouselState {
+  carouselRef: UseEmblaCarouselType[0];
+  api: CarouselApi;
+  orientation: "horizontal" | "vertical";
+  scrollPrev: () => void;
+  scrollNext: () => void;
+  canScrollPrev: boolean;
+  canScrollNext: boolean;
+}
+
+const CarouselContext = createContext<CarouselState | null>(null);
+
+function useCarousel() {
+  const state = useContext(CarouselContext);
+  if (!state) throw new Error("useCarousel must be used within a <Carousel />");
+  return state;
+}
+
+type CarouselProps = HTMLAttributes<HTMLDivElement> & {
+  opts?: Options;
+  plugins?: Plugins;
+  orientation?: "horizontal" | "vertical";
+  setApi?: (api: CarouselApi) => void;
+};
+
+/** A carousel over Embla; the left and right arrow keys move it. */
+export function Carousel({ orientation = "horizontal", opts, setApi, plugins, className, children, ...props }: CarouselProps) {
+  const [carouselRef, api] = useEmblaCarousel({ ...opts, axis: orientation === "horizontal" ? "x" : "y" }, plugins);
+  const [canScrollPrev, setCanScrollPrev] = useState(false);
+  const [canScrollNext, setCanScrollNext] = useState(false);
+
+  const onSelect = useCallback((current: CarouselApi) => {
+    if (!current) return;
+    setCanScrollPrev(current.canScrollPrev());
+    setCanScrollNext(current.canScrollNext());
+  }, []);
+  const scrollPrev = useCallback(() => api?.scrollPrev(), [api]);
+  const scrollNext = useCallback(() => api?.scrollNext(), [api]);
+
+  const onKeyDown = useCallback(
+    (event: KeyboardEvent<HTMLDivElement>) => {
+      if (event.key === "ArrowLeft") {
+        event.preventDefault();
+        scrollPrev();
+      } else if (event.key === "ArrowRight") {
+        event.preventDefault();
+        scrollNext();
+      }
+    },
+    [scrollPrev, scrollNext],
+  );
+
+  useEffect(() => {
+    if (api && setApi) setApi(api);
+  }, [api, setApi]);
+
+  useEffect(() => {
+    if (!api) return;
+    onSelect(api);
+    api.on("reInit", onSelect);
+    api.on("select", onSelect);
+    return () => {
+      api.off("reInit", onSelect);
+      api.off("select", onSelect);
+    };
+  }, [api, onSelect]);
+
+  return (
+    <CarouselContext.Provider
+      value={{ carouselRef, api, orientation, scrollPrev, scrollNext, canScrollPrev, canScrollNext }}
+    >
+      <div
+        onKeyDownCapture={onKeyDown}
+        className={mergeClasses("relative", className)}
+        role="region"
+        aria-roledescription="carousel"
+        {...props}
+      >
+        {children}
+      </div>
+    </CarouselContext.Provider>
+  );
+}
+
+export function CarouselContent({ className, ...props }: HTMLAttributes<HTMLDivElement>) {
+  const { carouselRef, orientation } = useCarousel();
+  return (
+    <div ref={carouselRef} className="overflow-hidden">
+      <div className={mergeClasses("flex", orientation === "horizontal" ? "-ml-4" : "-mt-4 flex-col", className)} {...props} />
+    </div>
+  );
+}
+
+export function CarouselItem({ className, ...props }: HTMLAttributes<HTMLDivElement>) {
+  const { orientation } = useCarousel();
+  return (
+    <div
+      role="group"
+      aria-roledescription="slide"
+      className={mergeClasses("min-w-0 shrink-0 grow-0 basis-full", orientation === "horizontal" ? "pl-4" : "pt-4", className)}
+      {...props}
+    />
+  );
+}
+
+export function CarouselPrevious({ className, variant = "outline", size = "icon", ...props }: ButtonProps) {
+  const { orientation, scrollPrev, canScrollPrev } = useCarousel();
+  return (
+    <Button
+      variant={variant}
+      size={size}
+      className={mergeClasses(
+        "absolute h-8 w-8 rounded-full",
+        orientation === "horizontal" ? "-left-12 top-1/2 -translate-y-1/2" : "-top-12 left-1/2 -translate-x-1/2 rotate-90",
+        className,
+      )}
+      disabled={!canScrollPrev}
+      onClick={scrollPrev}
+      {...props}
+    >
+      <ArrowLeft className="h-4 w-4" />
+      <span className="sr-only">Previous slide</span>
+    </Button>
+  );
+}
+
+export function CarouselNext({ className, variant = "outline", size = "icon", ...props }: ButtonProps) {
+  const { orientation, scrollNext, canScrollNext } = useCarousel();
+  return (
+    <Button
+      variant={variant}
+      size={size}
+      className={mergeClasses(
+        "absolute h-8 w-8 rounded-full",
+        orientation === "horizontal" ? "-right-12 top-1/2 -translate-y-1/2" : "-bottom-12 left-1/2 -translate-x-1/2 rotate-90",
+        className,
+      )}
+      disabled={!canScrollNext}
+      onClick={scrollNext}
+      {...props}
+    >
+      <ArrowRight className="h-4 w-4" />
+      <span className="sr-only">Next slide</span>
+    </Button>
+  );
+}
+
+export type { CarouselApi };
