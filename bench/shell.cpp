@@ -20,7 +20,7 @@
 #include "platform/desktop.h"
 #include "shell/bridge.h"
 #include "shell/command_dispatcher.h"
-#include "shell/settings_store.h"
+#include "core/settings_store.h"
 
 namespace ludora {
 namespace {

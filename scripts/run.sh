@@ -5,7 +5,8 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh" >/dev/null
+# A launcher as it ships: it can never be driven.
+"$root/scripts/build.sh" -DLUDORA_AUTOMATION=OFF >/dev/null
 
 service_log=$(mktemp -t ludora-dev-service.XXXXXX.log)
 node "$root/tools/dev-service/src/main.mjs" \

@@ -4,6 +4,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+# The end-to-end journeys drive the launcher through WebDriver: a build that allows it.
+"$root/scripts/build.sh" -DLUDORA_AUTOMATION=ON
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" --timeout 600

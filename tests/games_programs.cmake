@@ -5,6 +5,6 @@ if(TARGET test_games)
   target_link_libraries(test_games PRIVATE ${CPP_HTTPLIB_LIBRARY})
 
   add_executable(ludora-update-probe ${CMAKE_CURRENT_SOURCE_DIR}/games/programs/update_probe.cpp)
-  target_link_libraries(ludora-update-probe PRIVATE ludora)
+  target_link_libraries(ludora-update-probe PRIVATE ludora_shell)
   add_dependencies(test_games ludora-sign ludora-update-probe)
 endif()

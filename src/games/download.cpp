@@ -13,8 +13,8 @@
 #include "common/http_client.h"
 #include "common/json_writer.h"
 #include "platform/release_file.h"
-#include "shell/app.h"
-#include "shell/game_directory.h"
+#include "core/app.h"
+#include "core/game_directory.h"
 
 namespace ludora {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "common/runtime.h"
-#include "shell/command.h"
+#include "core/command.h"
 
 namespace ludora {
 

@@ -6,8 +6,8 @@
 
 #include "common/json_writer.h"
 #include "platform/opener.h"
-#include "shell/app.h"
-#include "shell/game_directory.h"
+#include "core/app.h"
+#include "core/game_directory.h"
 
 namespace ludora {
 

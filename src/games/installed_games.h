@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "common/runtime.h"
-#include "shell/command.h"
+#include "core/command.h"
 
 namespace ludora {
 

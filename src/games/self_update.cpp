@@ -17,8 +17,8 @@
 #include "platform/release_file.h"
 #include "platform/shortcut.h"
 #include "platform/signature.h"
-#include "shell/app.h"
-#include "shell/setup_complete.h"
+#include "core/app.h"
+#include "core/setup_complete.h"
 
 namespace ludora {
 

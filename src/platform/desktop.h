@@ -69,6 +69,7 @@ struct DesktopConfig {
   AssetSource assets;
   std::string own_origin_script;       // injected at document start into pages of the own origin
   std::string icon_png;                // default window icon (PNG bytes)
+  bool automation = false;             // what settle_automation() decided
 
   // All on the main thread. on_start runs in the first instance only, after the guard and
   // before the windows exist; an error there ends run() with that error.
@@ -111,6 +112,11 @@ class Desktop {
 };
 
 std::unique_ptr<Desktop> make_desktop(DesktopConfig config);
+
+// Decides, first thing and before any thread starts, whether this run may be driven by a
+// WebDriver: only a build that allows it, started with "--automation". Outside automation it
+// also clears the environment that would open a web inspector or a driver's way in.
+bool settle_automation();
 
 // Runs fn on a new thread with a stack of that many bytes and waits for it to end. An error
 // when the thread cannot be started.

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/command.h"
+#include "core/command.h"
 #include "service/api_request.h"
 
 namespace ludora::service {

@@ -3,7 +3,7 @@
 #include <atomic>
 #include <utility>
 
-#include "shell/settings_store.h"
+#include "core/settings_store.h"
 
 namespace ludora {
 

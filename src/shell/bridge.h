@@ -13,8 +13,8 @@
 
 #include "common/result.h"
 #include "platform/desktop.h"
-#include "shell/app.h"
-#include "shell/command.h"
+#include "core/app.h"
+#include "core/command.h"
 
 namespace ludora {
 

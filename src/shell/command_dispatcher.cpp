@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "common/json_writer.h"
-#include "shell/app.h"
+#include "core/app.h"
 
 namespace ludora {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <variant>
 
-#include "shell/command.h"
+#include "core/command.h"
 
 namespace ludora {
 

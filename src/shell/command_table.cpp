@@ -7,7 +7,7 @@
 #include "games/installed_games.h"
 #include "service/member_commands.h"
 #include "shell/command_dispatcher.h"
-#include "shell/setup_complete.h"
+#include "core/setup_complete.h"
 #include "shell/window_commands.h"
 
 namespace ludora {

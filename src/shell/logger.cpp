@@ -115,6 +115,7 @@ std::string format_line(std::chrono::system_clock::time_point when, log::Level l
 }
 
 Result<void> start_logger(const std::filesystem::path& log_dir) {
+  log::set_sink(&write_record);
   try {
     std::filesystem::create_directories(log_dir);
     auto webview = open_file(log_dir / webview_log_name);
@@ -140,6 +141,7 @@ void stop_logger() {
 }
 
 void set_page_output(PageOutput output) {
+  log::set_sink(&write_record);
   std::shared_ptr<spdlog::sinks::sink> sink;
   if (output) sink = std::make_shared<PageSink>(std::move(output));
   std::lock_guard lock(outputs_mutex);

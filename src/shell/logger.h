@@ -29,7 +29,8 @@ std::string format_line(std::chrono::system_clock::time_point when, log::Level l
                         std::string_view message);
 
 // Opens (or creates) both log files in log_dir, replacing one that has outgrown the limit, and
-// starts sending records to them. Replaces the files of an earlier start.
+// starts sending records to them. Replaces the files of an earlier start. Installs the logger
+// as the sink of log::write, as set_page_output does.
 Result<void> start_logger(const std::filesystem::path& log_dir);
 
 // Flushes and closes the log files; records are then dropped until the next start.
@@ -40,7 +41,7 @@ void stop_logger();
 using PageOutput = std::function<void(std::string_view formatted_line, int level)>;
 void set_page_output(PageOutput output);
 
-// The entry of log::write: drops trace and debug, sends the rest to the outputs.
+// The sink of log::write: drops trace and debug, sends the rest to the outputs.
 void write_record(log::Level level, std::string_view target, std::string_view message);
 
 }  // namespace ludora::logging

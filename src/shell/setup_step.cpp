@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "games/self_update.h"
-#include "shell/fatal.h"
-#include "shell/game_directory.h"
+#include "core/fatal.h"
+#include "core/game_directory.h"
 #include "shell/window_commands.h"
 
 namespace ludora {

@@ -11,7 +11,7 @@
 #include "common/result.h"
 #include "common/runtime.h"
 #include "platform/desktop.h"
-#include "shell/app.h"
+#include "core/app.h"
 
 namespace ludora {
 

@@ -15,9 +15,9 @@
 #include "shell/app_config.h"
 #include "shell/bridge.h"
 #include "shell/command_dispatcher.h"
-#include "shell/fatal.h"
+#include "core/fatal.h"
 #include "shell/logger.h"
-#include "shell/settings_store.h"
+#include "core/settings_store.h"
 #include "shell/setup_step.h"
 #include "shell/window_commands.h"
 
@@ -44,6 +44,7 @@ std::optional<platform::Asset> serve(const AssetTable& table, std::string_view p
 }  // namespace
 
 void run_shell(const AssetTable& assets, std::span<const std::uint8_t> icon_png) {
+  const bool automation = platform::settle_automation();
   auto dirs = platform::user_dirs();
   if (!dirs) stop_program(shell_failure_text, dirs.error());
 
@@ -85,6 +86,7 @@ void run_shell(const AssetTable& assets, std::span<const std::uint8_t> icon_png)
   config.assets = [&assets](std::string_view path) { return serve(assets, path); };
   config.own_origin_script = page_bootstrap_script();
   config.icon_png.assign(icon_png.begin(), icon_png.end());
+  config.automation = automation;
   config.on_start = [&app, &desktop]() -> Result<void> {
     if (auto started = logging::start_logger(app.log_dir); !started) return started;
     // The logger's third output: every record to every page as "log://log".

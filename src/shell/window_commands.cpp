@@ -1,6 +1,6 @@
 #include "shell/window_commands.h"
 
-#include "shell/fatal.h"
+#include "core/fatal.h"
 
 namespace ludora {
 

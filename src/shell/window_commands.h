@@ -1,8 +1,8 @@
 #pragma once
 // Operations on the main window: showing it (tray, second launch) and the three commands of
 // the interface's title bar. A failed window operation stops the program.
-#include "shell/app.h"
-#include "shell/command.h"
+#include "core/app.h"
+#include "core/command.h"
 
 namespace ludora {
 

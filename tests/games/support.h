@@ -25,10 +25,10 @@
 #include "common/runtime.h"
 #include "support/free_port.h"
 #include "support/run_task.h"
-#include "shell/app.h"
-#include "shell/command.h"
+#include "core/app.h"
+#include "core/command.h"
 #include "shell/logger.h"
-#include "shell/settings_store.h"
+#include "core/settings_store.h"
 
 namespace ludora::testing {
 

@@ -10,8 +10,8 @@
 
 #include "shell/app_config.h"
 #include "shell/command_dispatcher.h"
-#include "shell/settings_store.h"
-#include "shell_fixtures.h"
+#include "core/settings_store.h"
+#include "support/app_fixture.h"
 
 namespace ludora {
 namespace {

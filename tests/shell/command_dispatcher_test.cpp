@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/setup_complete.h"
-#include "shell_fixtures.h"
+#include "core/setup_complete.h"
+#include "support/app_fixture.h"
 
 namespace ludora {
 namespace {

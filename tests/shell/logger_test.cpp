@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "common/log.h"
-#include "shell_fixtures.h"
+#include "support/app_fixture.h"
 
 namespace ludora {
 namespace {

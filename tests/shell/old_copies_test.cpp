@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell_fixtures.h"
+#include "support/app_fixture.h"
 
 namespace ludora {
 namespace {

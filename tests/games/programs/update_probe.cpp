@@ -12,10 +12,10 @@
 #include "games/self_update.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
-#include "shell/app.h"
+#include "core/app.h"
 #include "shell/logger.h"
 #include "shell/old_copies.h"
-#include "shell/settings_store.h"
+#include "core/settings_store.h"
 
 namespace {
 

@@ -10,9 +10,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <memory>
 #include <string>
 
+#include "automation_build.h"
 #include "platform/desktop.h"
 #include "platform/linux/desktop/instance_lock.h"
 #include "platform/linux/desktop/main_queue.h"
@@ -163,6 +165,7 @@ class GtkWindowHandle final : public Window {
   static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
+  static void on_view_close(WebKitWebView*, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
 
   DesktopGtk& owner_;
@@ -240,10 +243,13 @@ class DesktopGtk final : public Desktop, public WindowSystem {
     exit(0);  // the last window closed: the shell's default is to end
   }
   GdkPixbuf* icon() const { return icon_; }
+  gboolean automated() const { return automation_build && config_.automation ? TRUE : FALSE; }
 
  private:
   static int on_command_line(GApplication* app, GApplicationCommandLine* line, gpointer self);
   static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+  static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
+  static WebKitWebView* on_create_web_view(WebKitAutomationSession*, gpointer self);
   void start();
   void create_windows(WebKitUserContentFilter* filter);
   // A second launch is handled once the windows exist.
@@ -270,6 +276,7 @@ class DesktopGtk final : public Desktop, public WindowSystem {
   bool started_ = false;
   std::optional<std::string> start_error_;
   std::vector<gtk::Handover> early_launches_;
+  std::size_t views_handed_to_driver_ = 0;
 };
 
 void GtkWindowHandle::create(WebKitWebContext* context, const std::string& own_origin_script,
@@ -292,8 +299,10 @@ void GtkWindowHandle::create(WebKitWebContext* context, const std::string& own_o
                    this);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                       content, nullptr));
+                                       content, "is-controlled-by-automation", owner_.automated(), nullptr));
   g_object_unref(content);
+  // A driver ends its session by closing the views it drives.
+  if (owner_.automated()) g_signal_connect(view_, "close", G_CALLBACK(on_view_close), this);
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
   webkit_settings_set_enable_javascript(settings, TRUE);
@@ -424,6 +433,11 @@ gboolean GtkWindowHandle::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   return TRUE;
 }
 
+void GtkWindowHandle::on_view_close(WebKitWebView*, gpointer data) {
+  auto* self = static_cast<GtkWindowHandle*>(data);
+  if (self->alive()) gtk_widget_destroy(self->widget());
+}
+
 void GtkWindowHandle::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<GtkWindowHandle*>(data);
   self->window_ = nullptr;
@@ -460,6 +474,24 @@ void DesktopGtk::on_scheme_request(WebKitURISchemeRequest* request, gpointer dat
   g_object_unref(response);
   g_object_unref(stream);
   g_bytes_unref(bytes);
+}
+
+void DesktopGtk::on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer data) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, automation_browser_name);
+  webkit_automation_session_set_application_info(session, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(session, "create-web-view", G_CALLBACK(on_create_web_view), data);
+}
+
+// The driver's browsing contexts are the windows the program has, each handed out once.
+WebKitWebView* DesktopGtk::on_create_web_view(WebKitAutomationSession*, gpointer data) {
+  auto* self = static_cast<DesktopGtk*>(data);
+  while (self->views_handed_to_driver_ < self->windows_.size()) {
+    auto& handle = self->windows_[self->views_handed_to_driver_++];
+    if (handle->alive()) return handle->view();
+  }
+  return nullptr;
 }
 
 Result<void> DesktopGtk::write_icon_file() {
@@ -500,6 +532,10 @@ void DesktopGtk::start() {
   g_object_unref(data);
   webkit_web_context_register_uri_scheme(context_, config_.scheme.c_str(), &DesktopGtk::on_scheme_request, this,
                                          nullptr);
+  if (automated()) {
+    webkit_web_context_set_automation_allowed(context_, TRUE);
+    g_signal_connect(context_, "automation-started", G_CALLBACK(on_automation_started), this);
+  }
 
   // Frames inside the app's pages load only the app's own pages: the bridge tells callers apart
   // by the top document's origin, so no other origin may run inside one of them.
@@ -701,6 +737,24 @@ void DesktopGtk::exit(int code) {
 }
 
 }  // namespace
+
+bool settle_automation() {
+  bool requested = false;
+  if (automation_build) {
+    // The whole command line as the kernel holds it: the program's arguments, NUL-separated.
+    std::ifstream in("/proc/self/cmdline", std::ios::binary);
+    std::string argument;
+    for (bool program = true; std::getline(in, argument, '\0'); program = false) {
+      if (!program && argument == automation_flag) requested = true;
+    }
+  }
+  if (!requested) {
+    // With these set, any WebKitGTK program serves a remote inspector or a driver's session.
+    g_unsetenv("WEBKIT_INSPECTOR_SERVER");
+    g_unsetenv("WEBKIT_INSPECTOR_HTTP_SERVER");
+  }
+  return requested;
+}
 
 std::unique_ptr<Desktop> make_desktop(DesktopConfig config) { return std::make_unique<DesktopGtk>(std::move(config)); }
 

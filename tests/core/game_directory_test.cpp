@@ -1,9 +1,9 @@
-#include "shell/game_directory.h"
+#include "core/game_directory.h"
 
 #include <gtest/gtest.h>
 
 #include "platform/drives.h"
-#include "shell_fixtures.h"
+#include "support/app_fixture.h"
 
 namespace ludora {
 namespace {

@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "common/result.h"
-#include "shell/app.h"
-#include "shell/command.h"
+#include "core/app.h"
+#include "core/command.h"
 
 namespace ludora {
 

@@ -1,4 +1,4 @@
-#include "shell/settings_store.h"
+#include "core/settings_store.h"
 
 #include <fstream>
 #include <iterator>

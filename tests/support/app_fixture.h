@@ -17,9 +17,9 @@
 
 #include "common/runtime.h"
 #include "platform/window_system.h"
-#include "shell/app.h"
-#include "shell/command.h"
-#include "shell/settings_store.h"
+#include "core/app.h"
+#include "core/command.h"
+#include "core/settings_store.h"
 
 namespace ludora::test {
 

@@ -1,4 +1,4 @@
-#include "shell/setup_complete.h"
+#include "core/setup_complete.h"
 
 #include <mutex>
 #include <string>

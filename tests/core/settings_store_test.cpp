@@ -1,4 +1,4 @@
-#include "shell/settings_store.h"
+#include "core/settings_store.h"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell_fixtures.h"
+#include "support/app_fixture.h"
 
 namespace ludora {
 namespace {

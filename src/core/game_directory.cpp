@@ -1,8 +1,8 @@
-#include "shell/game_directory.h"
+#include "core/game_directory.h"
 
 #include "build_settings.h"
-#include "shell/fatal.h"
-#include "shell/settings_store.h"
+#include "core/fatal.h"
+#include "core/settings_store.h"
 
 namespace ludora {
 

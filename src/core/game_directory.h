@@ -6,7 +6,7 @@
 
 #include "common/result.h"
 #include "platform/drives.h"
-#include "shell/app.h"
+#include "core/app.h"
 
 namespace ludora {
 

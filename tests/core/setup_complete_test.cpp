@@ -1,11 +1,11 @@
-#include "shell/setup_complete.h"
+#include "core/setup_complete.h"
 
 #include <atomic>
 #include <thread>
 
 #include <gtest/gtest.h>
 
-#include "shell_fixtures.h"
+#include "support/app_fixture.h"
 
 namespace ludora {
 namespace {

@@ -1,0 +1,1 @@
+export { QrLoginDialog } from "./QrLoginDialog";

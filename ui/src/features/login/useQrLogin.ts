@@ -1,0 +1,103 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { callBackend, CommandNames } from "@/api";
+import { toast } from "@/lib/toast";
+import { loginWithToken, saveToken, useUserStore } from "@/state/member";
+
+export const pollInterval = 1500;
+
+interface LoginStatus {
+  token?: string;
+  auth?: unknown;
+}
+
+/**
+ * The QR login's state: loads a code and ticket when opened, polls the ticket every 1,500 ms
+ * without waiting for earlier answers, and logs the member in once the service says so.
+ */
+export function useQrLogin(isOpen: boolean, onOpenChange: (open: boolean) => void) {
+  const [loading, setLoading] = useState(false);
+  const [qrUrl, setQrUrl] = useState("");
+  const [ticket, setTicket] = useState("");
+  const [polling, setPolling] = useState(false);
+  const timer = useRef<ReturnType<typeof setInterval>>(undefined);
+  // Bumped when polling ends for good (authorised or closed), so that answers still under way
+  // from before cannot log in twice or toast into a closed dialog.
+  const round = useRef(0);
+  const host = useRef(onOpenChange);
+  useEffect(() => {
+    host.current = onOpenChange;
+  }, [onOpenChange]);
+
+  const stopTimer = () => {
+    clearInterval(timer.current);
+    timer.current = undefined;
+  };
+
+  const loadQrCode = useCallback(async () => {
+    setLoading(true);
+    const result = await callBackend(CommandNames.app.getUniaccQrcode);
+    if (result.code !== 0) return;
+    setQrUrl(result.data?.url ?? "");
+    setTicket(result.data?.token ?? "");
+    setLoading(false);
+    setPolling(true);
+  }, []);
+
+  const close = useCallback(() => {
+    round.current++;
+    stopTimer();
+    setPolling(false);
+    setLoading(false);
+    setQrUrl("");
+    host.current(false);
+  }, []);
+
+  const finishLogin = useCallback(
+    async (memberToken: string) => {
+      try {
+        await loginWithToken(memberToken);
+        await saveToken(memberToken);
+      } catch (error) {
+        toast.error("登录错误,错误信息:" + (error instanceof Error ? error.message : String(error)), 3000);
+        return;
+      }
+      toast.success("登录成功,欢迎回来" + useUserStore.getState().userData.username, 3000);
+      // A dialog that closes itself tells its host a moment later.
+      setTimeout(close, 1);
+    },
+    [close],
+  );
+
+  const poll = useCallback(
+    async (pollTicket: string) => {
+      const asked = round.current;
+      const result = await callBackend(CommandNames.app.getLoginStatus, { token: pollTicket });
+      if (asked !== round.current || result.code !== 0) return;
+      const status = result.data as LoginStatus;
+      if (status.auth === 1) {
+        round.current++;
+        stopTimer();
+        setPolling(false);
+        await finishLogin(String(status.token ?? ""));
+      } else {
+        toast.error("登录失败,当前账号已被禁用.", 3000);
+      }
+    },
+    [finishLogin],
+  );
+
+  useEffect(() => {
+    if (isOpen) void loadQrCode();
+  }, [isOpen, loadQrCode]);
+
+  useEffect(() => {
+    if (!(ticket && isOpen && polling)) return;
+    const id = setInterval(() => {
+      if (ticket) void poll(ticket);
+    }, pollInterval);
+    timer.current = id;
+    return () => clearInterval(id);
+  }, [ticket, isOpen, polling, poll]);
+
+  return { loading, qrUrl, refresh: loadQrCode, close };
+}
