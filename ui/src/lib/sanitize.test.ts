@@ -10,7 +10,7 @@ function findRunnable(html: string): string[] {
   for (const element of holder.querySelectorAll(banned)) found.push(`<${element.tagName.toLowerCase()}>`);
   for (const element of holder.querySelectorAll("*")) {
     for (const { name, value } of Array.from(element.attributes)) {
-      const address = value.replace(/[\u0000-\u0020]/g, "").toLowerCase();
+      const address = value.replace(/[\p{Cc}\s]/gu, "").toLowerCase();
       if (name.startsWith("on")) found.push(`${name}=`);
       if (/^(javascript|vbscript):/.test(address)) found.push(`${name}=javascript:`);
       if (address.startsWith("data:") && !(element.tagName === "IMG" && name === "src" && address.startsWith("data:image/"))) {

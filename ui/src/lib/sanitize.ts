@@ -31,7 +31,7 @@ const URL_ATTRIBUTES = ["href", "src", "xlink:href", "action", "formaction", "ba
 
 // A picture may be inlined; nothing else may carry a data: address.
 function allowedAddress(element: Element, attribute: string, value: string) {
-  const address = value.replace(/[\u0000-\u0020]/g, "").toLowerCase();
+  const address = value.replace(/[\p{Cc}\s]/gu, "").toLowerCase();
   if (address.startsWith("data:")) return element.tagName === "IMG" && attribute === "src" && address.startsWith("data:image/");
   return !/^(?:javascript|vbscript):/.test(address);
 }
