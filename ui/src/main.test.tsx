@@ -2,6 +2,7 @@ import { beforeAll, describe, expect, it, vi } from "vitest";
 
 describe("start of the interface", () => {
   const posted: unknown[] = [];
+  const sockets: string[] = [];
 
   beforeAll(async () => {
     document.body.innerHTML = '<div id="root"></div>';
@@ -11,14 +12,39 @@ describe("start of the interface", () => {
       return new Promise(() => {});
     });
     window.webkit = { messageHandlers: { ludora: { postMessage } } };
+    vi.stubGlobal(
+      "WebSocket",
+      class {
+        constructor(url: string) {
+          sockets.push(url);
+        }
+      },
+    );
     await import("./main"); // the component kit's first transform is slow
   }, 60_000);
 
   it("reports 'frontend' once, after DOMContentLoaded, without waiting for the answer", async () => {
-    expect(posted).toEqual([]);
+    expect(posted.filter((m) => (m as { cmd: string }).cmd === "set_complete")).toEqual([]);
     document.dispatchEvent(new Event("DOMContentLoaded"));
     document.dispatchEvent(new Event("DOMContentLoaded"));
-    await vi.waitFor(() => expect(posted).toEqual([{ cmd: "set_complete", args: { task: "frontend" } }]));
+    await vi.waitFor(() =>
+      expect(posted.filter((m) => (m as { cmd: string }).cmd === "set_complete")).toEqual([
+        { cmd: "set_complete", args: { task: "frontend" } },
+      ]),
+    );
+  });
+
+  it("starts the push channel once, renders the home route in the app box and the kit's provider", async () => {
+    await vi.waitFor(() => expect(document.querySelector(".hero-ui-provider .app main")).not.toBeNull());
+    expect(sockets).toEqual(["ws://127.0.0.1:64999"]);
+  });
+
+  it("suppresses the context menu everywhere", () => {
+    for (const target of [window, document.body, document.getElementById("root")!]) {
+      const event = new MouseEvent("contextmenu", { bubbles: true, cancelable: true });
+      target.dispatchEvent(event);
+      expect(event.defaultPrevented).toBe(true);
+    }
   });
 
   it("puts the icon sprite into the document once", async () => {

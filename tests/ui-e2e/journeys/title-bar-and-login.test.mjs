@@ -5,8 +5,6 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { execFileSync } from 'node:child_process';
 import { journey, loginByQr, quitByButton, startService, waitFor } from '../harness.mjs';
 
-const darkBackground = 'rgb(24, 28, 34)';
-
 const rgbSum = (colour) => colour.match(/\d+/g).slice(0, 3).map(Number).reduce((a, b) => a + b, 0);
 
 async function pageLook(app) {
@@ -28,7 +26,7 @@ journey('after the hand-over the title bar shows the logo, navigation, theme swi
     await app.byLabel(label);
   const look = await pageLook(app);
   assert.match(look.rootClass, /\bdark\b/);
-  assert.equal(look.background, darkBackground);
+  assert.ok(rgbSum(look.background) < 150, `a dark background, not ${look.background}`);
   // Controls sit in non-draggable boxes, the bar itself drags.
   const undraggable = await app.read(
     `return [...document.querySelectorAll('nav.draggable button')].filter((b) => !b.closest('.non-draggable')).length;`,

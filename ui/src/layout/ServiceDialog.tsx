@@ -1,16 +1,18 @@
-import { useEffect, useState } from "react";
+import { useState } from "react";
 import { Modal, ModalBody, ModalContent } from "@heroui/react";
-import kefu from "@/assets/kefu.svg";
+import kefu from "@/assets/pictures/kefu.svg";
 import { modalMotion } from "@/lib/motion";
 import { pictureUrl, SiteConfig } from "@/state/siteConfig";
 
 /** The customer-service QR code on its card; only the title bar opens it. */
 export function ServiceDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpenChange: (open: boolean) => void }) {
   const [qrcode, setQrcode] = useState(() => pictureUrl(SiteConfig.qrcode));
-
-  useEffect(() => {
+  const [wasOpen, setWasOpen] = useState(isOpen);
+  // The picture is taken at the opening, from the configuration as it then stands.
+  if (isOpen !== wasOpen) {
+    setWasOpen(isOpen);
     if (isOpen) setQrcode(pictureUrl(SiteConfig.qrcode));
-  }, [isOpen]);
+  }
 
   return (
     <Modal

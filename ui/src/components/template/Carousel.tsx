@@ -3,7 +3,7 @@ import {
   useCallback,
   useContext,
   useEffect,
-  useState,
+  useSyncExternalStore,
   type HTMLAttributes,
   type KeyboardEvent,
 } from "react";
@@ -44,14 +44,19 @@ type CarouselProps = HTMLAttributes<HTMLDivElement> & {
 /** A carousel over Embla; the left and right arrow keys move it. */
 export function Carousel({ orientation = "horizontal", opts, setApi, plugins, className, children, ...props }: CarouselProps) {
   const [carouselRef, api] = useEmblaCarousel({ ...opts, axis: orientation === "horizontal" ? "x" : "y" }, plugins);
-  const [canScrollPrev, setCanScrollPrev] = useState(false);
-  const [canScrollNext, setCanScrollNext] = useState(false);
-
-  const onSelect = useCallback((current: CarouselApi) => {
-    if (!current) return;
-    setCanScrollPrev(current.canScrollPrev());
-    setCanScrollNext(current.canScrollNext());
-  }, []);
+  // Whether it can move either way, read from the carousel whenever it selects or re-initialises.
+  const subscribe = useCallback(
+    (notify: () => void) => {
+      if (!api) return () => {};
+      api.on("select", notify).on("reInit", notify);
+      return () => {
+        api.off("select", notify).off("reInit", notify);
+      };
+    },
+    [api],
+  );
+  const canScrollPrev = useSyncExternalStore(subscribe, () => api?.canScrollPrev() ?? false);
+  const canScrollNext = useSyncExternalStore(subscribe, () => api?.canScrollNext() ?? false);
   const scrollPrev = useCallback(() => api?.scrollPrev(), [api]);
   const scrollNext = useCallback(() => api?.scrollNext(), [api]);
 
@@ -71,17 +76,6 @@ export function Carousel({ orientation = "horizontal", opts, setApi, plugins, cl
   useEffect(() => {
     if (api && setApi) setApi(api);
   }, [api, setApi]);
-
-  useEffect(() => {
-    if (!api) return;
-    onSelect(api);
-    api.on("reInit", onSelect);
-    api.on("select", onSelect);
-    return () => {
-      api.off("reInit", onSelect);
-      api.off("select", onSelect);
-    };
-  }, [api, onSelect]);
 
   return (
     <CarouselContext.Provider

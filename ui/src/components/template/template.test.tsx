@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { Button } from "./Button";
+import { Button, type ButtonProps } from "./Button";
 import { Carousel, CarouselContent, CarouselItem, CarouselNext, CarouselPrevious, type CarouselApi } from "./Carousel";
 import { GradientText } from "./GradientText";
 
@@ -15,7 +15,7 @@ describe("Button", () => {
     [{ variant: "ghost" as const, size: "icon" as const }, ["h-9", "w-9"]],
     [{ variant: "link" as const }, ["text-primary", "underline-offset-4"]],
     [{ className: "h-12 bg-warning" }, ["h-12", "bg-warning"]],
-  ])("%o carries %o", (props, classes) => {
+  ] as [ButtonProps, string[]][])("%o carries %o", (props, classes) => {
     render(<Button {...props}>go</Button>);
     const button = screen.getByRole("button", { name: "go" });
     expect(button.className.split(/\s+/)).toEqual(expect.arrayContaining(classes));

@@ -1,6 +1,6 @@
 import { Link, Modal, ModalBody, ModalContent, Spinner } from "@heroui/react";
 import { RedoOutlined } from "@ant-design/icons";
-import loginBackground from "@/assets/login-Bg1.svg";
+import loginBackground from "@/assets/pictures/login-Bg1.svg";
 import { buildSettings } from "@/lib/buildSettings";
 import { modalMotion } from "@/lib/motion";
 import { pictureUrl, SiteConfig } from "@/state/siteConfig";
@@ -40,7 +40,7 @@ export function QrLoginDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpe
               <img src={qrUrl} alt="微信二维码" className="h-full w-full rounded-[5px]" />
             )}
           </div>
-          <Link className="mt-2 cursor-pointer gap-1" onPress={() => void refresh()}>
+          <Link className="mt-2 cursor-pointer gap-1" onPress={refresh}>
             点击刷新二维码
             <RedoOutlined />
           </Link>

@@ -20,7 +20,7 @@ function deferredReplies() {
   return { pending, reply };
 }
 
-function setup(replies: Record<string, unknown>, { open = true } = {}) {
+async function setup(replies: Record<string, unknown>, { open = true } = {}) {
   const entries: Record<string, unknown> = {};
   const shell = installFakeShell({
     ...storePlugin(entries),
@@ -29,6 +29,8 @@ function setup(replies: Record<string, unknown>, { open = true } = {}) {
   });
   const onOpenChange = vi.fn();
   const hook = renderHook(({ isOpen }) => useQrLogin(isOpen, onOpenChange), { initialProps: { isOpen: open } });
+  // The QR answer arrives at once, so the test's clock starts with polling running.
+  await tick(0);
   return { shell, entries, onOpenChange, hook };
 }
 
@@ -48,8 +50,7 @@ afterEach(() => {
 
 describe("QR login polling", () => {
   it("loads one QR code when opened and polls its ticket every 1,500 ms", async () => {
-    const { shell, hook } = setup({ get_login_qrcode: qrAnswer("t1"), get_login_status: waiting });
-    await tick(0);
+    const { shell, hook } = await setup({ get_login_qrcode: qrAnswer("t1"), get_login_status: waiting });
     expect(shell.argsOf("get_login_qrcode")).toHaveLength(1);
     expect(hook.result.current.qrUrl).toBe("http://svc/qr-t1.svg");
     expect(hook.result.current.loading).toBe(false);
@@ -65,7 +66,7 @@ describe("QR login polling", () => {
 
   it("does not wait for earlier answers and handles them in the order they arrive", async () => {
     const slow = deferredReplies();
-    const { shell, hook, onOpenChange } = setup({ get_login_qrcode: qrAnswer("t1"), get_login_status: slow.reply });
+    const { shell, hook, onOpenChange } = await setup({ get_login_qrcode: qrAnswer("t1"), get_login_status: slow.reply });
     await tick(4500);
     expect(shell.argsOf("get_login_status")).toHaveLength(3);
     // The last request answers first with a disabled account, then the first with the member.
@@ -89,7 +90,7 @@ describe("QR login polling", () => {
     ["auth as the text \"1\"", "1"],
     ["auth missing", undefined],
   ])("repeats the disabled-account toast every 1,500 ms for %s and stays open", async (_name, auth) => {
-    const { shell, onOpenChange } = setup({ get_login_qrcode: qrAnswer("t1"), get_login_status: status(auth) });
+    const { shell, onOpenChange } = await setup({ get_login_qrcode: qrAnswer("t1"), get_login_status: status(auth) });
     await tick(4500);
     expect(toasts.error.mock.calls).toEqual([
       ["登录失败,当前账号已被禁用.", 3000],
@@ -101,7 +102,7 @@ describe("QR login polling", () => {
   });
 
   it("logs in with the member token, stores it protected, greets the member and closes 1 ms later", async () => {
-    const { shell, entries, onOpenChange } = setup({ get_login_qrcode: qrAnswer("t1"), get_login_status: status(1, "member-token") });
+    const { shell, entries, onOpenChange } = await setup({ get_login_qrcode: qrAnswer("t1"), get_login_status: status(1, "member-token") });
     await tick(1500);
     expect(shell.argsOf("get_user_info")).toEqual([{ token: "member-token" }]);
     expect(useUserStore.getState().userData.memberlist_id).toBe(10086);
@@ -115,7 +116,7 @@ describe("QR login polling", () => {
   });
 
   it("shows the failure when the token cannot be stored, stops polling and stays open", async () => {
-    const { shell, onOpenChange } = setup({
+    const { shell, onOpenChange } = await setup({
       get_login_qrcode: qrAnswer("t1"),
       get_login_status: status(1),
       "plugin:protect|protect": { reject: "store is gone" },
@@ -129,7 +130,7 @@ describe("QR login polling", () => {
   });
 
   it("keeps the spinner and does not poll when no QR code could be loaded", async () => {
-    const { shell, hook } = setup({ get_login_qrcode: "not json", get_login_status: status(1) });
+    const { shell, hook } = await setup({ get_login_qrcode: "not json", get_login_status: status(1) });
     await tick(6000);
     expect(hook.result.current.loading).toBe(true);
     expect(shell.argsOf("get_login_status")).toHaveLength(0);
@@ -141,12 +142,12 @@ describe("QR login refresh and close", () => {
   it("polls the old ticket until the new code has arrived, then the new one", async () => {
     let qrCalls = 0;
     let answerSecond: (text: string) => void = () => {};
-    const { shell, hook } = setup({
+    const { shell, hook } = await setup({
       get_login_qrcode: () => (++qrCalls === 1 ? qrAnswer("old") : new Promise((answer) => (answerSecond = answer))),
       get_login_status: waiting,
     });
     await tick(1500);
-    await act(async () => void hook.result.current.refresh());
+    act(() => hook.result.current.refresh());
     expect(hook.result.current.loading).toBe(true);
     await tick(1500);
     answerSecond(qrAnswer("new"));
@@ -158,7 +159,7 @@ describe("QR login refresh and close", () => {
 
   it("stops polling on close, empties the picture, and loads a new code when opened again", async () => {
     const slow = deferredReplies();
-    const { shell, hook, onOpenChange } = setup({
+    const { shell, hook, onOpenChange } = await setup({
       get_login_qrcode: (() => {
         let n = 0;
         return () => qrAnswer("t" + ++n);
@@ -178,6 +179,7 @@ describe("QR login refresh and close", () => {
     expect(toasts.error).not.toHaveBeenCalled();
 
     hook.rerender({ isOpen: true });
+    await tick(0);
     await tick(1500);
     expect(shell.argsOf("get_login_qrcode")).toHaveLength(2);
     expect(shell.argsOf("get_login_status").at(-1)).toEqual({ token: "t2" });

@@ -1,9 +1,11 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { callBackend, CommandNames } from "@/api";
+import { callBackend, CommandNames, type CallResult } from "@/api";
 import { toast } from "@/lib/toast";
 import { loginWithToken, saveToken, useUserStore } from "@/state/member";
 
 export const pollInterval = 1500;
+
+const requestQrCode = () => callBackend(CommandNames.app.getUniaccQrcode);
 
 interface LoginStatus {
   token?: string;
@@ -33,15 +35,25 @@ export function useQrLogin(isOpen: boolean, onOpenChange: (open: boolean) => voi
     timer.current = undefined;
   };
 
-  const loadQrCode = useCallback(async () => {
-    setLoading(true);
-    const result = await callBackend(CommandNames.app.getUniaccQrcode);
+  // Loading starts with the opening itself; the request follows in an effect.
+  const [wasOpen, setWasOpen] = useState(false);
+  if (isOpen !== wasOpen) {
+    setWasOpen(isOpen);
+    if (isOpen) setLoading(true);
+  }
+
+  const applyQrCode = useCallback((result: CallResult) => {
     if (result.code !== 0) return;
     setQrUrl(result.data?.url ?? "");
     setTicket(result.data?.token ?? "");
     setLoading(false);
     setPolling(true);
   }, []);
+
+  const refresh = useCallback(() => {
+    setLoading(true);
+    void requestQrCode().then(applyQrCode);
+  }, [applyQrCode]);
 
   const close = useCallback(() => {
     round.current++;
@@ -87,8 +99,8 @@ export function useQrLogin(isOpen: boolean, onOpenChange: (open: boolean) => voi
   );
 
   useEffect(() => {
-    if (isOpen) void loadQrCode();
-  }, [isOpen, loadQrCode]);
+    if (isOpen) void requestQrCode().then(applyQrCode);
+  }, [isOpen, applyQrCode]);
 
   useEffect(() => {
     if (!(ticket && isOpen && polling)) return;
@@ -99,5 +111,5 @@ export function useQrLogin(isOpen: boolean, onOpenChange: (open: boolean) => voi
     return () => clearInterval(id);
   }, [ticket, isOpen, polling, poll]);
 
-  return { loading, qrUrl, refresh: loadQrCode, close };
+  return { loading, qrUrl, refresh, close };
 }

@@ -1,0 +1,27 @@
+import { readFileSync } from "node:fs";
+import { resolve } from "node:path";
+import { describe, expect, it } from "vitest";
+
+// Our own drawings, each at the size the pages lay it out at.
+const pictures = [
+  ["dialog-title_bg.svg", 938, 50],
+  ["down-bg.svg", 600, 596],
+  ["startProgressBar3.svg", 578, 32],
+  ["startProgressBar.svg", 594, 13],
+  ["login-Bg1.svg", 392, 480],
+  ["kefu.svg", 420, 524],
+  ["gold.svg", 34, 34],
+  ["corner-tick.svg", 25, 22],
+  ["empty-state.svg", 135, 152],
+] as const;
+
+describe("pictures", () => {
+  it.each(pictures)("%s is %i x %i and loads nothing", (file, width, height) => {
+    const text = readFileSync(resolve(process.cwd(), "src/assets/pictures", file), "utf8");
+    const svg = new DOMParser().parseFromString(text, "image/svg+xml").documentElement;
+    expect(svg.nodeName).toBe("svg");
+    expect([svg.getAttribute("width"), svg.getAttribute("height")]).toEqual([String(width), String(height)]);
+    expect(svg.getAttribute("viewBox")).toBe(`0 0 ${width} ${height}`);
+    expect(svg.querySelectorAll("script, image, foreignObject, [href], [*|href]")).toHaveLength(0);
+  });
+});
