@@ -1,5 +1,5 @@
 import { useMemo } from "react";
-import { sanitizeHtml } from "@/lib/sanitize";
+import { sanitizeHtml } from "@/lib/sanitizeHtml";
 import { mergeClasses } from "@/lib/mergeClasses";
 
 /** HTML from the service, shown only after the sanitiser has had it. */

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { sanitizeHtml } from "./sanitize";
+import { sanitizeHtml } from "./sanitizeHtml";
 
 // What may never survive: anything that runs a script, loads a document or submits a form.
 function findRunnable(html: string): string[] {
@@ -70,7 +70,7 @@ const vectors: [string, string][] = [
 
 const kept: [string, string, string][] = [
   ["headings, paragraphs and lists", "<h3>龙城霸业</h3><p>经典复古。</p><ul><li>双倍经验</li><li>首充</li></ul>", ""],
-  ["inline formatting", '<p><strong>粗体</strong><em>斜体</em><u>下划线</u><span style="color: red;">红字</span><br></p>', ""],
+  ["inline formatting", '<p><strong>粗体</strong><em>斜体</em><u>下划线</u><span>红字</span><s>删除</s><sub>2</sub><br></p>', ""],
   ["tables", "<table><thead><tr><th>区服</th></tr></thead><tbody><tr><td>双线1区</td></tr></tbody></table>", ""],
   ["pictures", '<p><img src="http://127.0.0.1:8787/uploads/shot-101-1.svg" alt="截图" width="300"></p>', ""],
   ["an inlined picture", '<img src="data:image/png;base64,iVBORw0KGgo=" alt="点">', ""],
