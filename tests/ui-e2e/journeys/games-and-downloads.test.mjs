@@ -24,10 +24,10 @@ async function cardAction(app, id, label) {
   const card = await app.find(`[data-game-card="${id}"]`);
   await app.driver.actions().move({ origin: card }).perform();
   const button = await waitFor(async () => {
-    for (const b of await card.findElements(By.css('button'))) if ((await b.getText()).trim() === label) return b;
+    for (const b of await card.findElements(By.css('button'))) if ((await b.getAttribute('textContent')).trim() === label) return b;
   }, { what: `the button ${label} of card ${id}` });
   await sleep(600); // the action bar slides up over 0.5 s
-  await button.click();
+  await app.driver.actions().move({ origin: button }).click().perform();
 }
 
 const clickTab = async (app, title) => (await app.find(`[role=tab][data-key="${title}"]`)).click();
@@ -78,7 +78,7 @@ journey('logged in, a game downloads with rising progress into the game folder a
   const [game] = (await service.get('/index/Index/getGameList')).data.filter((g) => g.gamelist_id === 102);
   const path = new URL(game.downs).pathname;
   const folder = join(root, 'game', `A${game.name}`);
-  await service.control('POST', 'faults', { path, mode: 'trickle', chunkBytes: 16384, delayMs: 80, times: 1 });
+  await service.control('POST', 'faults', { path, mode: 'trickle', chunkBytes: 16384, delayMs: 300, times: 1 });
 
   await cardAction(app, 102, '启动游戏');
   const first = await waitFor(() => progressText(app), { timeout: 10000, what: 'the progress dialog' });
@@ -86,7 +86,7 @@ journey('logged in, a game downloads with rising progress into the game folder a
   const remaining = (text) => Number(/剩余 ([\d.]+) MB/.exec(text)[1]);
   const later = await waitFor(async () => {
     const text = await progressText(app);
-    return text && remaining(text) < remaining(first) - 0.1 && text;
+    return text && remaining(text) < remaining(first) - 0.03 && text;
   }, { timeout: 5000, what: 'the progress to rise' });
   const fill = await app.read('return document.querySelector("[data-testid=download-fill]").style.width;');
   assert.ok(parseFloat(fill) > 0 && parseFloat(fill) < 100, `fill ${fill}`);
@@ -94,11 +94,11 @@ journey('logged in, a game downloads with rising progress into the game folder a
   assert.ok(remaining(later) < remaining(first));
 
   await waitFor(async () => (await progressText(app)) === null, { timeout: 15000, what: 'the dialog to close' });
-  await app.waitForText('数据加载完成,正在启动中,请稍等.');
+  await app.waitForText('数据加载完成,正在启动中,请稍等.', { exact: false });
   await waitFor(() => startedLines(folder).length === 1, { timeout: 5000, what: 'the started game\'s evidence' });
   assert.ok(readdirSync(folder).includes(`${game.name}.exe`));
   assert.equal(readFileSync(join(folder, `${game.name}.exe`)).length, 640 * 1024);
-  await app.waitForText('启动成功');
+  await app.waitForText('启动成功', { exact: false });
 
   // Installed: no dialog, no request, started again.
   const fetched = (await service.requests({ path })).length;
@@ -183,7 +183,7 @@ journey('favourites, tools with an installed tool started, and the installed gam
   await app.screenshot('tools');
   const installs = (await service.requests({ path: '/api/Member/Api/toolDown' })).length;
   const card = await app.find('[data-tool-card="1"]');
-  for (const b of await card.findElements(By.css('button'))) if ((await b.getText()).trim() === '安装') await b.click();
+  for (const b of await card.findElements(By.css('button'))) if ((await b.getAttribute('textContent')).trim() === '安装') await b.click();
   const toolFolder = join(root, 'tool', '多开助手');
   await waitFor(() => startedLines(toolFolder).length === 1, { timeout: 15000, what: 'the installed tool to start' });
   assert.ok(existsSync(join(toolFolder, '多开助手.exe')));

@@ -11,7 +11,7 @@ export function LoginButton({ onClick }: { onClick: () => void }) {
     >
       <span
         aria-hidden
-        className="animate-gradient absolute inset-0 block h-full w-full rounded-[inherit] bg-gradient-to-r from-[#ffaa40]/50 via-[#9c40ff]/50 to-[#ffaa40]/50 bg-[length:300%_100%] p-px"
+        className="pointer-events-none animate-gradient absolute inset-0 block h-full w-full rounded-[inherit] bg-gradient-to-r from-[#ffaa40]/50 via-[#9c40ff]/50 to-[#ffaa40]/50 bg-[length:300%_100%] p-px"
         style={{ WebkitMask: "linear-gradient(#fff 0 0) content-box, linear-gradient(#fff 0 0)", WebkitMaskComposite: "xor", maskComposite: "subtract" }}
       />
       🎉 <hr className="mx-2 h-4 w-px shrink-0 border-0 bg-gray-300" />

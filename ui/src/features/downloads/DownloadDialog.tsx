@@ -124,15 +124,16 @@ export function DownloadDialog({ model, data, isOpen, onOpenChange }: DownloadDi
         backdrop: "bg-black/50",
         base: "w-[600px] max-w-[600px] border border-[#292f46] shadow-none",
       }}
-      style={{
-        backgroundImage: `url(${downBg})`,
-        backgroundPosition: "left top",
-        backgroundRepeat: "no-repeat",
-        backgroundSize: "auto",
-        boxShadow: "0 6px 16px #0003,0 3px 6px -4px #0000001f,0 9px 28px 8px #0000000d",
-      }}
     >
-      <ModalContent>
+      <ModalContent
+        style={{
+          backgroundImage: `url(${downBg})`,
+          backgroundPosition: "left top",
+          backgroundRepeat: "no-repeat",
+          backgroundSize: "auto",
+          boxShadow: "0 6px 16px #0003,0 3px 6px -4px #0000001f,0 9px 28px 8px #0000000d",
+        }}
+      >
         <ModalBody className="pb-8">
           <DownloadProgress totalMb={totalMb} percent={progress.percent} downloadedMb={progress.downloaded} />
         </ModalBody>
