@@ -171,6 +171,7 @@ journey('favourites, tools with an installed tool started, and the installed gam
   const app = await launch();
   await loginByQr(app, service);
   const root = await gamePath(home);
+  await app.waitForNoText('登录成功,欢迎回来yunxiao88', { timeout: 8000 }); // the greeting lies over the title bar
 
   await app.clickText('玩家中心');
   await app.clickText('我的收藏');
