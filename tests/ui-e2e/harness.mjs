@@ -161,15 +161,8 @@ export function freshHome() {
       const file = join(appData, 'config.dat');
       return existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : undefined;
     },
-    // The web view's helper processes may still write their caches for a moment after the
-    // launcher ended; a leftover folder in tmp must not hide the journey's own outcome.
-    remove: () => {
-      try {
-        rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
-      } catch (error) {
-        console.error(`could not remove ${root}: ${error.message}`);
-      }
-    },
+    // Web processes may still be writing their caches for a moment after the program ended.
+    remove: () => rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 }),
   };
 }
 

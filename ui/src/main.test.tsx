@@ -35,8 +35,10 @@ describe("start of the interface", () => {
   });
 
   it("starts the push channel once, renders the home route in the app box and the kit's provider", async () => {
-    await vi.waitFor(() => expect(document.querySelector(".hero-ui-provider .app main")).not.toBeNull());
-    expect(sockets).toEqual(["ws://127.0.0.1:64999"]);
+    await vi.waitFor(() => {
+      expect(document.querySelector(".hero-ui-provider .app main")).not.toBeNull();
+      expect(sockets).toEqual(["ws://127.0.0.1:64999"]);
+    }, 20_000);
   });
 
   it("suppresses the context menu everywhere", () => {

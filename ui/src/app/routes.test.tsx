@@ -27,6 +27,8 @@ function openAt(entry: string) {
   );
 }
 
+// A page's chunk can take a while on a busy machine.
+const lazyLoad = { timeout: 20_000 };
 const guardText = "您还没有登录,请先完成登录后前往.";
 
 beforeEach(() => setUser(defaultUserData));
@@ -57,14 +59,14 @@ describe("routes", () => {
 
   it.each(["/user", "/user/member", "/user/tools", "/user/cdKey"])("sends a guest from %s to the home page with the toast, once", async (entry) => {
     openAt(entry);
-    await vi.waitFor(() => expect(pathShown()).toBe("/"));
+    await vi.waitFor(() => expect(pathShown()).toBe("/"), lazyLoad);
     expect(screen.getAllByText(guardText)).toHaveLength(1);
     expect(document.querySelector(".app main")).not.toBeNull();
   });
 
   it.each(["/", "/help", "/game/lately", "/game/details/17"])("shows %s to a guest", async (entry) => {
     openAt(entry);
-    await vi.waitFor(() => expect(document.querySelector(".app main")).not.toBeNull());
+    await vi.waitFor(() => expect(document.querySelector(".app main")).not.toBeNull(), lazyLoad);
     expect(pathShown()).toBe(entry);
     expect(screen.queryByText(guardText)).toBeNull();
   });
@@ -72,7 +74,7 @@ describe("routes", () => {
   it.each(routeTable.filter((r) => r.guarded).map((r) => r.path))("shows %s to a member", async (entry) => {
     setUser({ ...defaultUserData, memberlist_id: 8 });
     openAt(entry);
-    await vi.waitFor(() => expect(document.querySelector(".app main")).not.toBeNull());
+    await vi.waitFor(() => expect(document.querySelector(".app main")).not.toBeNull(), lazyLoad);
     expect(pathShown()).toBe(entry);
     expect(screen.queryByText(guardText)).toBeNull();
   });

@@ -115,46 +115,42 @@ export function CarouselItem({ className, ...props }: HTMLAttributes<HTMLDivElem
   );
 }
 
-export function CarouselPrevious({ className, variant = "outline", size = "icon", ...props }: ButtonProps) {
-  const { orientation, scrollPrev, canScrollPrev } = useCarousel();
+// The two arrows differ only in direction: where they sit, what they do, what they are called.
+const arrows = {
+  previous: {
+    horizontal: "-left-12 top-1/2 -translate-y-1/2",
+    vertical: "-top-12 left-1/2 -translate-x-1/2 rotate-90",
+    Icon: ArrowLeft,
+    label: "Previous slide",
+  },
+  next: {
+    horizontal: "-right-12 top-1/2 -translate-y-1/2",
+    vertical: "-bottom-12 left-1/2 -translate-x-1/2 rotate-90",
+    Icon: ArrowRight,
+    label: "Next slide",
+  },
+} as const;
+
+function CarouselArrow({ direction, className, variant = "outline", size = "icon", ...props }: ButtonProps & { direction: keyof typeof arrows }) {
+  const { orientation, scrollPrev, scrollNext, canScrollPrev, canScrollNext } = useCarousel();
+  const arrow = arrows[direction];
+  const previous = direction === "previous";
   return (
     <Button
       variant={variant}
       size={size}
-      className={mergeClasses(
-        "absolute h-8 w-8 rounded-full",
-        orientation === "horizontal" ? "-left-12 top-1/2 -translate-y-1/2" : "-top-12 left-1/2 -translate-x-1/2 rotate-90",
-        className,
-      )}
-      disabled={!canScrollPrev}
-      onClick={scrollPrev}
+      className={mergeClasses("absolute h-8 w-8 rounded-full", arrow[orientation], className)}
+      disabled={previous ? !canScrollPrev : !canScrollNext}
+      onClick={previous ? scrollPrev : scrollNext}
       {...props}
     >
-      <ArrowLeft className="h-4 w-4" />
-      <span className="sr-only">Previous slide</span>
+      <arrow.Icon className="h-4 w-4" />
+      <span className="sr-only">{arrow.label}</span>
     </Button>
   );
 }
 
-export function CarouselNext({ className, variant = "outline", size = "icon", ...props }: ButtonProps) {
-  const { orientation, scrollNext, canScrollNext } = useCarousel();
-  return (
-    <Button
-      variant={variant}
-      size={size}
-      className={mergeClasses(
-        "absolute h-8 w-8 rounded-full",
-        orientation === "horizontal" ? "-right-12 top-1/2 -translate-y-1/2" : "-bottom-12 left-1/2 -translate-x-1/2 rotate-90",
-        className,
-      )}
-      disabled={!canScrollNext}
-      onClick={scrollNext}
-      {...props}
-    >
-      <ArrowRight className="h-4 w-4" />
-      <span className="sr-only">Next slide</span>
-    </Button>
-  );
-}
+export const CarouselPrevious = (props: ButtonProps) => <CarouselArrow direction="previous" {...props} />;
+export const CarouselNext = (props: ButtonProps) => <CarouselArrow direction="next" {...props} />;
 
 export type { CarouselApi };
