@@ -1,4 +1,4 @@
-import { Button, Tooltip } from "@heroui/react";
+import { Button, Skeleton, Tooltip } from "@heroui/react";
 import { ChevronsRight } from "lucide-react";
 import dayjs from "dayjs";
 import type { MotionProps } from "framer-motion";
@@ -36,6 +36,18 @@ export function DateBlock({ seconds }: { seconds: number }) {
         <span className="font-semibold">{at.format("M月DD号")}</span>
         <span className="text-small text-default-500">{at.format("HH:mm:ss")}</span>
       </div>
+    </div>
+  );
+}
+
+/** The grey bars of a quick view while its record loads. */
+export function QuickViewSkeleton() {
+  return (
+    <div className="flex flex-col gap-3">
+      <Skeleton className="h-10 w-full rounded-lg" />
+      {Array.from({ length: 8 }, (_, n) => (
+        <Skeleton key={n} className="h-5 w-2/5 rounded-lg" />
+      ))}
     </div>
   );
 }

@@ -1,12 +1,12 @@
 import { useEffect, useState } from "react";
 import { useNavigate } from "react-router";
-import { Button, Chip, Drawer, DrawerBody, DrawerContent, DrawerFooter, DrawerHeader, Image, Skeleton } from "@heroui/react";
+import { Button, Chip, Drawer, DrawerBody, DrawerContent, DrawerFooter, DrawerHeader, Image } from "@heroui/react";
 import { GiftOutlined, GooglePlusOutlined, ShareAltOutlined, TransactionOutlined } from "@ant-design/icons";
 import { ArrowUpRight } from "lucide-react";
 import { callBackend, CommandNames } from "@/api";
 import { useDialogSlots, useRearmedOpen } from "@/components/DialogSlots";
 import { EmptyState } from "@/components/EmptyState";
-import { DateBlock, QuickViewClose, quickViewFrame } from "@/components/QuickView";
+import { DateBlock, QuickViewClose, QuickViewSkeleton, quickViewFrame } from "@/components/QuickView";
 import { ServiceHtml } from "@/components/ServiceHtml";
 import { ShimmerText } from "@/components/template/ShimmerText";
 import { toast } from "@/lib/toast";
@@ -94,12 +94,7 @@ export function GameDrawer({ id, isOpen, onOpenChange }: { id: number; isOpen: b
               )}
             </div>
             {loading ? (
-              <div className="flex flex-col gap-3">
-                <Skeleton className="h-10 w-full rounded-lg" />
-                {Array.from({ length: 8 }, (_, n) => (
-                  <Skeleton key={n} className="h-5 w-2/5 rounded-lg" />
-                ))}
-              </div>
+              <QuickViewSkeleton />
             ) : (
               <div className="flex flex-col gap-3">
                 <h2 className="text-2xl font-bold">

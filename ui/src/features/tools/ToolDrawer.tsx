@@ -1,10 +1,10 @@
 import { useEffect, useState, type ReactNode } from "react";
-import { Button, Drawer, DrawerBody, DrawerContent, DrawerFooter, DrawerHeader, Image, Skeleton } from "@heroui/react";
+import { Button, Drawer, DrawerBody, DrawerContent, DrawerFooter, DrawerHeader, Image } from "@heroui/react";
 import { CloudDownloadOutlined, FundViewOutlined } from "@ant-design/icons";
 import { callBackend, CommandNames } from "@/api";
 import { useDialogSlots, useRearmedOpen } from "@/components/DialogSlots";
 import { EmptyState } from "@/components/EmptyState";
-import { DateBlock, QuickViewClose, quickViewFrame } from "@/components/QuickView";
+import { DateBlock, QuickViewClose, QuickViewSkeleton, quickViewFrame } from "@/components/QuickView";
 import { ServiceHtml } from "@/components/ServiceHtml";
 import type { ToolRecord } from "./toolRecords";
 
@@ -60,12 +60,7 @@ export function ToolDrawer({ toolInfo, isOpen, onOpenChange }: { toolInfo: ToolR
               classNames={{ wrapper: "w-full !max-w-full", img: "h-[240px] w-full object-cover" }}
             />
             {loading ? (
-              <div className="flex flex-col gap-3">
-                <Skeleton className="h-10 w-full rounded-lg" />
-                {Array.from({ length: 8 }, (_, n) => (
-                  <Skeleton key={n} className="h-5 w-2/5 rounded-lg" />
-                ))}
-              </div>
+              <QuickViewSkeleton />
             ) : (
               <div className="flex flex-col gap-3">
                 <h2 className="text-2xl font-bold">{toolInfo.title}</h2>
