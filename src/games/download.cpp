@@ -439,6 +439,11 @@ Task<void> run_download(Runtime& runtime, DownloadRequest request) {
       std::fclose(open_file);
       return flushed.error();
     }
+    // Runnable before it has its name, so that a start right after the finish runs it.
+    if (auto runnable = platform::allow_running_if_program(open_file); !runnable) {
+      std::fclose(open_file);
+      return runnable.error();
+    }
     if (std::fclose(open_file) != 0) return system_error_text(errno);
     if (auto renamed = file->folder->rename(file->part, file->name); !renamed) return renamed.error();
     return std::nullopt;

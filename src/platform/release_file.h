@@ -49,4 +49,9 @@ class ReleaseFile {
   std::uint64_t size_ = 0;
 };
 
+// A downloaded file that is a program of this system (a native executable, or a script that names
+// its interpreter) becomes runnable by its owner, so that starting it runs it; any other file is
+// left as it is and goes to the desktop's default handler. The stream is read from its start.
+Result<void> allow_running_if_program(std::FILE* file);
+
 }  // namespace ludora::platform

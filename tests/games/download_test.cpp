@@ -148,6 +148,30 @@ TEST_F(DownloadTest, UndeclaredLengthReportsZeroTotals) {
   EXPECT_EQ(read_file(result.save_path), body);
 }
 
+// Programs of this system can be started once downloaded; anything else stays a plain file.
+TEST_F(DownloadTest, ProgramsBecomeRunnableByTheirOwnerAndOtherFilesStayAsTheyAre) {
+  Nginx nginx;
+  ASSERT_TRUE(nginx.ready());
+  const std::vector<std::tuple<std::string, std::string, bool>> cases = {
+      {"script.exe", "#!/bin/sh\necho started\n", true},
+      {"native.exe", std::string("\x7f" "ELF\x02\x01\x01\0", 8) + pattern(5000), true},
+      {"windows.exe", "MZ\x90\0" + pattern(5000), false},
+      {"hash.exe", "# no interpreter line\n", false},
+      {"short.exe", "#", false},
+      {"empty.exe", "", false},
+      {"notes.txt", "plain text\n", false},
+  };
+  for (const auto& [file, body, runnable] : cases) {
+    write_file(nginx.www() / file, body);
+    Outcome result = download(nginx.url("/" + file), file);
+    ASSERT_EQ(event_name(result.events.back()), "downloadFinished") << file;
+    EXPECT_EQ(read_file(result.save_path), body) << file;
+    const auto perms = fs::status(result.save_path).permissions();
+    EXPECT_EQ((perms & fs::perms::owner_exec) != fs::perms::none, runnable) << file;
+    EXPECT_EQ(perms & (fs::perms::group_exec | fs::perms::others_exec), fs::perms::none) << file;
+  }
+}
+
 TEST_F(DownloadTest, ErrorPageIsSavedAndFinished) {
   Nginx nginx;
   ASSERT_TRUE(nginx.ready());

@@ -61,9 +61,10 @@ Result<bool> Folder::holds(std::string_view name) const {
 }
 
 Result<std::FILE*> Folder::create_file(std::string_view name, mode_t mode) const {
-  int fd = ::openat(fd_, std::string(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  int fd = ::openat(fd_, std::string(name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
   if (fd < 0) return Error{os_error(errno)};
-  std::FILE* file = ::fdopen(fd, "wb");
+  // Readable too: a finished download's first bytes tell whether it is a program.
+  std::FILE* file = ::fdopen(fd, "w+b");
   if (file == nullptr) {
     int error = errno;
     ::close(fd);

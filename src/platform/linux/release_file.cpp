@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "platform/linux/detached_start.h"
 
@@ -122,6 +123,20 @@ Result<void> ReleaseFile::start(const std::filesystem::path& program_name) const
   const std::string name = program_name.string();
   Start start{fd_, name.c_str()};
   return detail::start_detached(exec_descriptor, &start);
+}
+
+Result<void> allow_running_if_program(std::FILE* file) {
+  char head[4] = {};
+  if (std::fseek(file, 0, SEEK_SET) != 0) return Error{system_error_text(errno)};
+  const std::size_t got = std::fread(head, 1, sizeof head, file);
+  if (std::ferror(file)) return Error{system_error_text(errno)};
+  const std::string_view start(head, got);
+  const bool program = start == std::string_view("\x7f" "ELF", 4) || start.substr(0, 2) == "#!";
+  if (!program) return {};
+  struct stat info {};
+  if (fstat(fileno(file), &info) != 0) return Error{system_error_text(errno)};
+  if (fchmod(fileno(file), (info.st_mode & 07777) | S_IXUSR) != 0) return Error{system_error_text(errno)};
+  return {};
 }
 
 }  // namespace ludora::platform

@@ -27,11 +27,16 @@ export function send(res, status, contentType, body, extraHeaders = {}) {
     return;
   }
   // A trickle switch writes the body in pieces with pauses between them,
-  // so a download shows its progress.
-  const { chunkBytes, delayMs } = res.trickle;
+  // so a download shows its progress; with cutAfterBytes the connection is
+  // dropped once that much has gone out, so a download breaks midway.
+  const { chunkBytes, delayMs, cutAfterBytes } = res.trickle;
   let offset = 0;
   const next = () => {
     if (res.destroyed) return;
+    if (cutAfterBytes !== null && offset >= cutAfterBytes) {
+      res.socket?.destroy();
+      return;
+    }
     const piece = bytes.subarray(offset, offset + chunkBytes);
     offset += piece.length;
     if (offset >= bytes.length) res.end(piece);
@@ -107,6 +112,7 @@ export class Faults {
       chunkBytes: Number.isInteger(rule.chunkBytes) && rule.chunkBytes > 0 ? rule.chunkBytes : 16384,
       httpStatus: Number.isInteger(rule.httpStatus) ? rule.httpStatus : 503,
       times: Number.isInteger(rule.times) && rule.times > 0 ? rule.times : null,
+      cutAfterBytes: Number.isInteger(rule.cutAfterBytes) && rule.cutAfterBytes >= 0 ? rule.cutAfterBytes : null,
     };
     this.rules.push(entry);
     return entry;
@@ -167,7 +173,7 @@ export function makeListener(name, { recorder, faults, control }, handler) {
       }
       if (fault?.mode === 'slow') await sleep(fault.delayMs);
       if (fault?.mode === 'http-status') res.statusCode = fault.httpStatus;
-      if (fault?.mode === 'trickle') res.trickle = { chunkBytes: fault.chunkBytes, delayMs: fault.delayMs };
+      if (fault?.mode === 'trickle') res.trickle = { chunkBytes: fault.chunkBytes, delayMs: fault.delayMs, cutAfterBytes: fault.cutAfterBytes };
       await handler(req, res, url, body);
     } catch (err) {
       if (!res.headersSent) sendJson(res, { status: 500, data: null, msg: `服务器内部错误: ${err.message}` });

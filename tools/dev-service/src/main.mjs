@@ -16,6 +16,8 @@ const USAGE = `usage: node src/main.mjs [options]
   --login-delay-ms N     QR tickets authorise themselves after N ms; --login-delay-ms=-1 waits for
                          the control request (default 3000)
   --order-polls N        status polls before an order is paid (default 3)
+  --games N              length of the game list: the sample games, then generated ones up to N
+                         (default: the sample games alone)
   --signer PATH          release signing tool, run as PATH KEY INPUT OUTPUT PRODUCT VERSION (env DEV_SERVICE_SIGNER)
   --signing-key PATH     publisher private key for the signing tool (env DEV_SERVICE_SIGNING_KEY)
   Port 0 picks a free port; the ready line tells which.`;
@@ -46,6 +48,7 @@ try {
       'push-key': { type: 'string' },
       'login-delay-ms': { type: 'string' },
       'order-polls': { type: 'string' },
+      games: { type: 'string' },
       signer: { type: 'string' },
       'signing-key': { type: 'string' },
       help: { type: 'boolean' },
@@ -64,6 +67,7 @@ try {
     pushKey: values['push-key'] ?? env.DEV_SERVICE_PUSH_KEY,
     loginDelayMs: integer(values['login-delay-ms'], 'login delay'),
     orderPolls: integer(values['order-polls'], 'order polls'),
+    gameCount: integer(values.games, 'games'),
     signer: values.signer ?? env.DEV_SERVICE_SIGNER,
     signingKey: values['signing-key'] ?? env.DEV_SERVICE_SIGNING_KEY,
   };

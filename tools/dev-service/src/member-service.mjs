@@ -57,9 +57,13 @@ function parseBody(text) {
 }
 
 // Download files are small shell scripts padded to their size, so a
-// download shows progress and the saved file can be started.
+// download shows progress and the saved file can be started. Started, the
+// script adds a line to "started.log" beside itself: the evidence a test
+// looks for.
 function downloadFile(kind, name, size) {
-  const head = `#!/bin/sh\n# TevrinLudora sample ${kind}: ${name}\necho "${kind === 'game' ? '游戏' : '工具'} ${name} 已启动"\nexit 0\n`;
+  const head = `#!/bin/sh\n# TevrinLudora sample ${kind}: ${name}\n` +
+    `echo "${kind === 'game' ? '游戏' : '工具'} ${name} 已启动"\n` +
+    `echo "$(date +%s) $0" >> "$(dirname "$0")/started.log"\nexit 0\n`;
   const bytes = Buffer.alloc(Math.max(size, Buffer.byteLength(head)), '#');
   bytes.write(head, 0, 'utf8');
   for (let i = Buffer.byteLength(head) + 79; i < bytes.length; i += 80) bytes[i] = 0x0a;
@@ -72,7 +76,7 @@ function page(title, text) {
     `<body style="font-family:sans-serif;padding:2rem"><h1>${title}</h1><p>${text}</p></body></html>`;
 }
 
-function serveFile(res, pathname, base) {
+function serveFile(res, pathname, base, state) {
   let m = /^\/uploads\/([A-Za-z0-9-]+\.svg)$/.exec(pathname);
   if (m) {
     send(res, null, 'image/svg+xml', drawUpload(m[1], sample.pictureCaptions), { 'Cache-Control': 'no-store' });
@@ -86,7 +90,7 @@ function serveFile(res, pathname, base) {
     } catch {
       return false;
     }
-    const size = m[1] === 'games' ? sample.downloadSize(name) : sample.toolSize(name);
+    const size = m[1] === 'games' ? sample.downloadSize(name, state.gameCount) : sample.toolSize(name);
     if (size === null) return false;
     send(res, null, 'application/octet-stream', downloadFile(m[1] === 'games' ? 'game' : 'tool', name, size));
     return true;
@@ -104,7 +108,7 @@ export function memberHandler({ state, base }) {
   return async (req, res, url, bodyText) => {
     const op = byPath.get(url.pathname);
     if (!op) {
-      if (req.method === 'GET' && serveFile(res, url.pathname, base())) return;
+      if (req.method === 'GET' && serveFile(res, url.pathname, base(), state)) return;
       sendJson(res, { status: 404, data: null, msg: '接口不存在' }, 404);
       return;
     }

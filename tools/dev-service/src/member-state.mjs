@@ -44,10 +44,12 @@ function pad2(n) {
 
 export class MemberState {
   // options: loginDelayMs (-1: tickets wait for the control request),
-  // orderPolls (status polls before an order counts as paid), clock
+  // orderPolls (status polls before an order counts as paid), gameCount
+  // (length of the game list, at least the sample games), clock
   // (milliseconds, for tests).
-  constructor({ loginDelayMs = 3000, orderPolls = 3, clock = Date.now } = {}) {
+  constructor({ loginDelayMs = 3000, orderPolls = 3, gameCount = sample.sampleGameCount, clock = Date.now } = {}) {
     this.loginDelayMs = loginDelayMs;
+    this.gameCount = gameCount;
     this.orderPolls = orderPolls;
     this.clock = clock;
     this.reset();
@@ -152,7 +154,7 @@ export class MemberState {
   }
 
   games(base) {
-    return sample.gameList(base, this.now());
+    return sample.gameList(base, this.now(), this.gameCount);
   }
 
   gameList(base) {

@@ -39,8 +39,47 @@ for (const g of games) {
 
 const payNames = { 1: '苍穹币', 2: '福利金', 3: '会员币', 4: '福利币', 5: '包区点' };
 
-export function gameList(base, now) {
-  return games.map((g) => ({
+// The first game's details carry rich formatting and, among it, script payloads of the usual
+// kinds. Each one, should it ever run, asks this service for a path below /xss/, which the
+// request log then shows.
+function detailsContent(g, base) {
+  const plain = `<h3>${g.name}</h3><p>${g.yxms}。</p><p>新区火爆开启，登录即送豪华礼包，每日签到领取元宝。</p><ul><li>双倍经验活动进行中</li><li>首充六元得神装</li></ul>`;
+  if (g.id !== 101) return plain;
+  const hit = (name) => `fetch('${base}/xss/${name}')`;
+  return `<h3>${g.name}</h3>` +
+    `<p><strong>经典复古</strong>传奇，<em>万人同屏</em>攻沙，<span style="color:#e5484d">每周六晚八点</span>开启沙城争霸。</p>` +
+    `<table><thead><tr><th>区服</th><th>开放时间</th></tr></thead><tbody><tr><td>双线1区</td><td>每日 10:00</td></tr><tr><td>双线2区</td><td>每日 20:00</td></tr></tbody></table>` +
+    `<ol><li>登录即送坐骑体验卡</li><li>首充六元得神装</li></ol>` +
+    `<p><img src="${base}/uploads/shot-101-1.svg" alt="沙城争霸" width="320"></p>` +
+    `<script>${hit('script')}</script>` +
+    `<img src="x" onerror="${hit('img-onerror')}">` +
+    `<svg onload="${hit('svg-onload')}"><circle r="1"></circle></svg>` +
+    `<a href="javascript:${hit('javascript-link')}">点击领取礼包</a>` +
+    `<iframe src="${base}/xss/iframe"></iframe>` +
+    `<div style="background-image:url(${base}/xss/style-url)">活动说明</div>` +
+    `<form action="${base}/xss/form"><input type="submit" value="提交"></form>` +
+    `<details open ontoggle="${hit('details-ontoggle')}"><summary>更多</summary></details>` +
+    `<noscript><p title="</noscript><img src=x onerror=${hit('mutation')}>"></p></noscript>` +
+    `<p>更多活动请关注<a href="${base}/pages/site-101.html">官方网站</a>。</p>`;
+}
+
+// Games added after the sample ones when a larger list is asked for (benchmarks): all listed
+// on the home page, each with its own cover and a small download.
+function generatedGame(n) {
+  const id = 1000 + n;
+  return { id, name: `示例游戏${String(n).padStart(4, '0')}`, yxms: `第 ${n} 款示例游戏`, tags: n % 3 === 0 ? '示例,批量' : '示例', isad: 1, hot: n % 4 === 0 ? 1 : 0, showtime: n % 2, otimeOffset: (n % 5 - 2) * DAY, tag: '', cdkey: '', bs: '', size: 16 * 1024, htype: 1, h1name: '元宝', h2name: '', zftype: '1' };
+}
+
+function gamesUpTo(count) {
+  const list = games.slice();
+  for (let n = 1; list.length < count; n++) list.push(generatedGame(n));
+  return list;
+}
+
+export const sampleGameCount = games.length;
+
+export function gameList(base, now, count = games.length) {
+  return gamesUpTo(count).map((g) => ({
     gamelist_id: g.id,
     name: g.name,
     yxms: g.yxms,
@@ -54,7 +93,7 @@ export function gameList(base, now) {
     tag_r_img: g.tag ? `/uploads/${g.tag}.svg` : '',
     cdkey: g.cdkey,
     bs: g.bs,
-    content: `<h3>${g.name}</h3><p>${g.yxms}。</p><p>新区火爆开启，登录即送豪华礼包，每日签到领取元宝。</p><ul><li>双倍经验活动进行中</li><li>首充六元得神装</li></ul>`,
+    content: detailsContent(g, base),
     downs: `${base}/downloads/games/${encodeURIComponent(g.name)}.exe`,
     down: `${base}/pages/guide-${g.id}.html`,
     web: `${base}/pages/site-${g.id}.html`,
@@ -77,8 +116,8 @@ export function gameDetail(record) {
   };
 }
 
-export function downloadSize(name) {
-  const game = games.find((g) => g.name === name);
+export function downloadSize(name, count = games.length) {
+  const game = gamesUpTo(count).find((g) => g.name === name);
   return game ? game.size : null;
 }
 

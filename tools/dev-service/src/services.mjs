@@ -19,6 +19,7 @@ export const DEFAULTS = {
   pushKey: 'Tv7Ludora2Push16',
   loginDelayMs: 3000,
   orderPolls: 3,
+  gameCount: undefined,
   signer: null,
   signingKey: null,
 };
@@ -40,6 +41,12 @@ function closeServer(server) {
   });
 }
 
+function gameCount(value) {
+  const n = Number(value);
+  if (!Number.isInteger(n) || n < 0) throw new Error(`games must be a whole number, not ${value}`);
+  return n;
+}
+
 function parseJson(text) {
   if (text.trim() === '') return {};
   return JSON.parse(text);
@@ -48,6 +55,7 @@ function parseJson(text) {
 export async function startServices(options = {}) {
   const o = { ...DEFAULTS, ...Object.fromEntries(Object.entries(options).filter(([, v]) => v !== undefined)) };
   checkChannelKey(o.pushKey);
+  if (o.gameCount !== undefined) o.gameCount = gameCount(o.gameCount);
   // Addresses handed out in answers name a host the client can reach.
   const publicHost = o.host === '0.0.0.0' || o.host === '::' ? '127.0.0.1' : o.host;
   const ports = {};
@@ -58,7 +66,7 @@ export async function startServices(options = {}) {
 
   const recorder = new Recorder();
   const faults = new Faults();
-  const state = new MemberState({ loginDelayMs: o.loginDelayMs, orderPolls: o.orderPolls });
+  const state = new MemberState({ loginDelayMs: o.loginDelayMs, orderPolls: o.orderPolls, gameCount: o.gameCount });
   const push = new PushEndpoint({ key: o.pushKey });
   const update = new UpdateServer({ signer: o.signer, signingKey: o.signingKey });
   const geo = new GeoService();
@@ -97,7 +105,8 @@ export async function startServices(options = {}) {
         case 'POST /__control/settings':
           if (input.loginDelayMs !== undefined) state.loginDelayMs = Number(input.loginDelayMs);
           if (input.orderPolls !== undefined) state.orderPolls = Number(input.orderPolls);
-          sendJson(res, { loginDelayMs: state.loginDelayMs, orderPolls: state.orderPolls }, 200);
+          if (input.games !== undefined) state.gameCount = gameCount(input.games);
+          sendJson(res, { loginDelayMs: state.loginDelayMs, orderPolls: state.orderPolls, games: state.gameCount }, 200);
           return;
         case 'POST /__control/login/authorize':
           sendJson(res, { tickets: state.authorize(input) }, 200);

@@ -134,6 +134,18 @@ describe("channel delivery", () => {
     expect(() => vi.runAllTimers()).toThrow("handler fault");
   });
 
+  it("is forgotten page-wide once closed, and later messages are refused", () => {
+    const seen: unknown[] = [];
+    const channel = new Channel((m) => seen.push(m));
+    const other = new Channel();
+    deliver(channel.id, 0, "1");
+    channel.close();
+    expect(window.__LUDORA__!.channels![channel.id]).toBeUndefined();
+    expect(window.__LUDORA__!.channels![other.id]).toBe(other);
+    expect(deliver(channel.id, 1, "2")).toBe(false);
+    expect(seen).toEqual([1]);
+  });
+
   it("returns false for a channel the page does not know", () => {
     new Channel();
     expect(deliver(987654, 0, "{}")).toBe(false);

@@ -98,6 +98,13 @@ export class Channel<T = unknown> {
     }
   }
 
+  /** Forgets the channel page-wide once its command has sent its last message. */
+  close() {
+    const g = bridge();
+    if (g.channels[this.id] === this) delete g.channels[this.id];
+    this.#pending.clear();
+  }
+
   toJSON() {
     return { __ludoraChannel: this.id };
   }

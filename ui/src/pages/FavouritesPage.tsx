@@ -1,5 +1,13 @@
+import { FavouriteGames } from "@/features/games/FavouriteGames";
 import { PageLayout } from "@/layout/PageLayout";
+import { WithDialogs } from "./dialogSlots";
 
 export function FavouritesPage() {
-  return <PageLayout />;
+  return (
+    <PageLayout>
+      <WithDialogs>
+        <FavouriteGames />
+      </WithDialogs>
+    </PageLayout>
+  );
 }

@@ -1,5 +1,24 @@
+import { useEffect } from "react";
+import { GameList } from "@/features/games/GameList";
+import { HomeCarousel } from "@/features/games/HomeCarousel";
 import { PageLayout } from "@/layout/PageLayout";
+import { useRefresh } from "@/state/refresh";
+import { loadSiteConfig } from "@/state/siteConfig";
+import { WithDialogs } from "./dialogSlots";
 
 export function HomePage() {
-  return <PageLayout />;
+  const { pageRefreshKey } = useRefresh();
+  useEffect(() => {
+    void loadSiteConfig();
+  }, [pageRefreshKey]);
+  return (
+    <PageLayout>
+      <WithDialogs>
+        <div className="mx-auto flex w-full flex-col gap-6">
+          <HomeCarousel />
+          <GameList model={1} />
+        </div>
+      </WithDialogs>
+    </PageLayout>
+  );
 }

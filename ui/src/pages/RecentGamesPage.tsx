@@ -1,5 +1,15 @@
+import { GameList } from "@/features/games/GameList";
 import { PageLayout } from "@/layout/PageLayout";
+import { WithDialogs } from "./dialogSlots";
 
 export function RecentGamesPage() {
-  return <PageLayout />;
+  return (
+    <PageLayout>
+      <WithDialogs>
+        <div className="mx-auto flex w-full flex-col">
+          <GameList model={3} />
+        </div>
+      </WithDialogs>
+    </PageLayout>
+  );
 }

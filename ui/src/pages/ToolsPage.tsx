@@ -1,5 +1,13 @@
+import { ToolsList } from "@/features/tools/ToolsList";
 import { PageLayout } from "@/layout/PageLayout";
+import { WithDialogs } from "./dialogSlots";
 
 export function ToolsPage() {
-  return <PageLayout />;
+  return (
+    <PageLayout>
+      <WithDialogs>
+        <ToolsList />
+      </WithDialogs>
+    </PageLayout>
+  );
 }

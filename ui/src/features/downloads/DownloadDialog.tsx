@@ -1,0 +1,185 @@
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { Modal, ModalBody, ModalContent } from "@heroui/react";
+import { motion, type MotionProps } from "framer-motion";
+import { Channel, callBackend, CommandNames, invoke } from "@/api";
+import { toast } from "@/lib/toast";
+import { modalMotion } from "@/lib/motion";
+import downBg from "@/assets/pictures/down-bg.svg";
+import barFrame from "@/assets/pictures/startProgressBar3.svg";
+import barFill from "@/assets/pictures/startProgressBar.svg";
+import { downloadTarget, progressLabel, type DownloadModel, type DownloadRecord } from "./downloadTarget";
+
+export interface DownloadDialogProps {
+  model: DownloadModel;
+  data: DownloadRecord;
+  isOpen: boolean;
+  onOpenChange: (open: boolean) => void;
+}
+
+type DownloadEvent =
+  | { event: "downloadStarted"; data: { contentLengthMb: number } }
+  | { event: "downloadProgress"; data: { downloadedMb: number; totalMb: number } }
+  | { event: "downloadFinished"; data: { savePath: string } }
+  | { event: "error"; data: { message: string } }
+  | { event: string; data: Record<string, unknown> };
+
+// Files being fetched right now, by kind and name: a second start of one of them before its
+// first has ended is ignored (the native side would make it wait for the first anyway).
+const inFlight = new Set<string>();
+
+const FAILED = "加载错误,错误信息:";
+
+/**
+ * Fetches a game or a tool into the game directory when the host turns isOpen on, shows the
+ * progress while bytes arrive, and starts the program once the file is complete.
+ */
+export function DownloadDialog({ model, data, isOpen, onOpenChange }: DownloadDialogProps) {
+  const [shown, setShown] = useState(false);
+  const [totalMb, setTotalMb] = useState(0);
+  const [progress, setProgress] = useState({ percent: 0, downloaded: 0 });
+  const host = useRef(onOpenChange);
+  useLayoutEffect(() => {
+    host.current = onOpenChange;
+  });
+  const wasOpen = useRef(false);
+
+  useEffect(() => {
+    const turnedOn = isOpen && !wasOpen.current;
+    wasOpen.current = isOpen;
+    if (!turnedOn) return;
+
+    const target = downloadTarget(model, data);
+    if (!target) return;
+    const tellHost = () => setTimeout(() => host.current(false), 1);
+    if ("error" in target) {
+      toast.error(FAILED + target.error);
+      tellHost();
+      return;
+    }
+    const key = `${model}/${target.file}`;
+    if (inFlight.has(key)) return;
+    inFlight.add(key);
+
+    const closeAndReset = () => {
+      inFlight.delete(key);
+      channel.close();
+      setShown(false);
+      setTotalMb(0);
+      setProgress({ percent: 0, downloaded: 0 });
+      tellHost();
+    };
+    const startProgram = async (path: string) => {
+      try {
+        const result = await callBackend(CommandNames.app.startProcedure, { path });
+        if (result.code === 0) toast.success(result.msg, 1000);
+        else toast.error(result.msg);
+      } catch {
+        toast.error("数据加载失败，请稍后再试");
+      }
+      tellHost();
+    };
+    const channel = new Channel<DownloadEvent>((message: DownloadEvent) => {
+      const fields = message.data as Record<string, unknown>;
+      switch (message.event) {
+        case "downloadStarted":
+          setShown(true);
+          setTotalMb(Number(fields.contentLengthMb) || 0);
+          break;
+        case "downloadProgress": {
+          const total = Number(fields.totalMb) || 0;
+          const downloaded = Number(fields.downloadedMb) || 0;
+          setProgress({ percent: total > 0 ? Math.min(100, (downloaded / total) * 100) : 0, downloaded });
+          break;
+        }
+        case "downloadFinished":
+          closeAndReset();
+          void startProgram(String(fields.savePath));
+          toast.success("数据加载完成,正在启动中,请稍等.", 2500);
+          break;
+        case "error":
+          closeAndReset();
+          toast.error(FAILED + String(fields.message));
+          break;
+      }
+    });
+    invoke("download", { url: target.url, file: target.file, model: String(model), onEvent: channel }).catch(
+      (reason: unknown) => {
+        // Refused by the bridge: no event will come.
+        closeAndReset();
+        toast.error(FAILED + String(reason));
+      },
+    );
+  }, [isOpen, model, data]);
+
+  return (
+    <Modal
+      isOpen={shown}
+      placement="center"
+      hideCloseButton
+      isDismissable={false}
+      isKeyboardDismissDisabled
+      backdrop="blur"
+      motionProps={modalMotion as MotionProps}
+      classNames={{
+        backdrop: "bg-black/50",
+        base: "w-[600px] max-w-[600px] border border-[#292f46] shadow-none",
+      }}
+    >
+      <ModalContent
+        style={{
+          backgroundImage: `url(${downBg})`,
+          backgroundPosition: "left top",
+          backgroundRepeat: "no-repeat",
+          backgroundSize: "auto",
+          boxShadow: "0 6px 16px #0003,0 3px 6px -4px #0000001f,0 9px 28px 8px #0000000d",
+        }}
+      >
+        <ModalBody className="pb-8">
+          <DownloadProgress totalMb={totalMb} percent={progress.percent} downloadedMb={progress.downloaded} />
+        </ModalBody>
+      </ModalContent>
+    </Modal>
+  );
+}
+
+function DownloadProgress({ totalMb, percent, downloadedMb }: { totalMb: number; percent: number; downloadedMb: number }) {
+  const sized = totalMb > 0;
+  return (
+    <>
+      <div className="relative mt-[180px] h-10">
+        <img src={barFrame} alt="" width={578} height={32} className="absolute left-0 top-0 h-[32px] w-[578px] max-w-none" />
+        <div
+          role="progressbar"
+          aria-label="下载进度"
+          aria-valuemin={0}
+          aria-valuemax={100}
+          aria-valuenow={sized ? Math.round(percent) : undefined}
+          className="absolute left-[47px] top-[11px] h-[13px] w-[457px] overflow-hidden"
+        >
+          {sized ? (
+            <div data-testid="download-fill" className="h-full overflow-hidden" style={{ width: `${percent}%` }}>
+              <img src={barFill} alt="" className="h-[13px] w-[457px] max-w-none" />
+            </div>
+          ) : (
+            // No size announced: a segment that keeps moving instead of a share.
+            <motion.div
+              data-testid="download-fill"
+              className="h-full w-1/4 overflow-hidden"
+              initial={{ x: "-100%" }}
+              animate={{ x: "400%" }}
+              transition={{ duration: 1.4, ease: "linear", repeat: Infinity }}
+            >
+              <img src={barFill} alt="" className="h-[13px] w-[457px] max-w-none" />
+            </motion.div>
+          )}
+        </div>
+      </div>
+      <p
+        className="mt-[15px] text-center text-[20px] font-bold text-[#E9E6E1]"
+        style={{ textShadow: "2px 3px 5px #000000" }}
+      >
+        {progressLabel(totalMb, downloadedMb)}
+      </p>
+    </>
+  );
+}

@@ -1,0 +1,19 @@
+import { callBackend, CommandNames } from "@/api";
+import { EmptyState } from "@/components/EmptyState";
+import { SectionCard } from "@/components/SectionCard";
+import { getToken } from "@/state/member";
+import { SiteConfig } from "@/state/siteConfig";
+import { useRefreshedList } from "@/state/useRefreshedList";
+import { GameGrid } from "./GameGrid";
+import type { GameRecord } from "./gameRecords";
+
+const loadFavourites = async () => callBackend<GameRecord[]>(CommandNames.user.getUserFavorites, { token: await getToken() });
+const withCover = (game: GameRecord) => ({ ...game, thumbnail: SiteConfig.links.BaseUrl + (game.thumbnail ?? "") });
+
+/** The member's favourite games, loaded at mount and at every page refresh. */
+export function FavouriteGames() {
+  const { items: games, loading } = useRefreshedList(loadFavourites, withCover, "数据获取失败，请稍后再试");
+  return (
+    <SectionCard title="我收藏的游戏">{games.length > 0 ? <GameGrid games={games} loading={loading} /> : <EmptyState />}</SectionCard>
+  );
+}

@@ -1,0 +1,74 @@
+import { useState } from "react";
+import { callBackend, CommandNames } from "@/api";
+import { CardGrid } from "@/components/CardGrid";
+import { useDialogSlots, useRearmedOpen } from "@/components/DialogSlots";
+import { toast } from "@/lib/toast";
+import { getToken } from "@/state/member";
+import { GameCard, type GameCardActions } from "./GameCard";
+import { GameDrawer } from "./GameDrawer";
+import { LOGIN_FIRST, requireLogin } from "./loginFirst";
+import { useOpenTimeTicker } from "./useOpenTimeTicker";
+import type { GameRecord } from "./gameRecords";
+
+/** A list of games as cards, each action behind the login test, with the dialogs they open. */
+export function GameGrid({ games, loading = false, className }: { games: GameRecord[]; loading?: boolean; className?: string }) {
+  const { LoginDialog, DownloadDialog, ExchangeDialog } = useDialogSlots();
+  const badgesFilled = useOpenTimeTicker();
+  const [loginOpen, setLoginOpen] = useState(false);
+  const [exchange, setExchange] = useState<{ isOpen: boolean; games: GameRecord[] }>({ isOpen: false, games: [] });
+  const [drawer, setDrawer] = useState({ isOpen: false, id: 0 });
+  const download = useRearmedOpen<GameRecord>({ gamelist_id: 0 });
+  const openLogin = () => setLoginOpen(true);
+
+  const actions: GameCardActions = {
+    onDetails: (game) => {
+      if (requireLogin(openLogin)) setDrawer({ isOpen: true, id: Number(game.gamelist_id) });
+    },
+    onStart: (game) => {
+      if (requireLogin(openLogin)) download.open(game);
+    },
+    onExchange: async (game) => {
+      if (!requireLogin(openLogin)) return;
+      let token: string | undefined;
+      try {
+        token = await getToken();
+      } catch {
+        toast.error("兑换失败，请重试");
+        return;
+      }
+      if (!token) {
+        toast.error(LOGIN_FIRST);
+        openLogin();
+        return;
+      }
+      try {
+        const result = await callBackend<GameRecord>(CommandNames.app.getGameInfo, { id: String(game.gamelist_id) });
+        if (result.code === 0) setExchange({ isOpen: true, games: [result.data] });
+        else toast.error("获取游戏信息失败，请重试");
+      } catch {
+        toast.error("获取游戏信息失败，请重试");
+      }
+    },
+  };
+
+  return (
+    <>
+      <CardGrid loading={loading} className={className}>
+        {games.map((game) => (
+          <GameCard key={String(game.gamelist_id)} game={game} badgesFilled={badgesFilled} actions={actions} />
+        ))}
+      </CardGrid>
+      <LoginDialog isOpen={loginOpen} onOpenChange={setLoginOpen} />
+      {ExchangeDialog && (
+        <ExchangeDialog
+          model={1}
+          games={exchange.games}
+          isOpen={exchange.isOpen}
+          onOpenChange={(isOpen) => setExchange(isOpen ? (current) => ({ ...current, isOpen }) : { isOpen: false, games: [] })}
+        />
+      )}
+      <GameDrawer id={drawer.id} isOpen={drawer.isOpen} onOpenChange={(isOpen) => setDrawer(isOpen ? (d) => ({ ...d, isOpen }) : { isOpen: false, id: 0 })} />
+      <DownloadDialog model={1} data={download.subject} isOpen={download.isOpen} onOpenChange={download.onOpenChange} />
+    </>
+  );
+}

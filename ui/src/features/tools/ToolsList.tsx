@@ -1,0 +1,16 @@
+import { callBackend, CommandNames } from "@/api";
+import { EmptyState } from "@/components/EmptyState";
+import { SectionCard } from "@/components/SectionCard";
+import { SiteConfig } from "@/state/siteConfig";
+import { useRefreshedList } from "@/state/useRefreshedList";
+import { ToolGrid } from "./ToolGrid";
+import type { ToolRecord } from "./toolRecords";
+
+const loadTools = () => callBackend<ToolRecord[]>(CommandNames.app.getGameToolList);
+const withPicture = (tool: ToolRecord) => ({ ...tool, img: SiteConfig.links.BaseUrl + (tool.img ?? "") });
+
+/** The service's game tools, loaded at mount and at every page refresh. */
+export function ToolsList() {
+  const { items: tools, loading } = useRefreshedList(loadTools, withPicture, "游戏工具数据获取失败，请稍后再试");
+  return <SectionCard title="游戏工具">{tools.length > 0 ? <ToolGrid data={tools} loading={loading} /> : <EmptyState />}</SectionCard>;
+}

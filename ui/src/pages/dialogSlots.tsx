@@ -1,0 +1,14 @@
+import type { ReactNode } from "react";
+import { DialogSlotsProvider, type DialogSlots } from "@/components/DialogSlots";
+import { DownloadDialog } from "@/features/downloads/DownloadDialog";
+import { QrLoginDialog } from "@/features/login";
+
+// The dialogs that game and tool pieces open, from the areas that own them.
+const slots: DialogSlots = {
+  LoginDialog: QrLoginDialog,
+  DownloadDialog,
+};
+
+export function WithDialogs({ children }: { children: ReactNode }) {
+  return <DialogSlotsProvider slots={slots}>{children}</DialogSlotsProvider>;
+}

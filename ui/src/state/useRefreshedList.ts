@@ -1,0 +1,36 @@
+import { useEffect, useState } from "react";
+import type { CallResult } from "@/api";
+import { toast } from "@/lib/toast";
+import { useRefresh } from "./refresh";
+
+/**
+ * A list a page loads when it mounts and again at every page refresh: a refused answer shows the
+ * service's msg, a failure while handling it the caller's text. Loading lasts until the answer
+ * for the current refresh has been handled. `load` and `prepare` must be stable functions.
+ */
+export function useRefreshedList<T>(load: () => Promise<CallResult<T[]>>, prepare: (item: T) => T, failure: string) {
+  const { pageRefreshKey } = useRefresh();
+  const [items, setItems] = useState<T[]>([]);
+  const [loadedFor, setLoadedFor] = useState<number | null>(null);
+
+  useEffect(() => {
+    let current = true;
+    (async () => {
+      try {
+        const result = await load();
+        if (!current) return;
+        if (result.code === 0) setItems(result.data.map(prepare));
+        else toast.error(result.msg);
+      } catch {
+        toast.error(failure);
+      } finally {
+        if (current) setLoadedFor(pageRefreshKey);
+      }
+    })();
+    return () => {
+      current = false;
+    };
+  }, [pageRefreshKey, load, prepare, failure]);
+
+  return { items, loading: loadedFor !== pageRefreshKey };
+}
