@@ -235,6 +235,11 @@ TEST(SettingsStore, KilledDuringSavesLeavesACompleteObject) {
         if (!store->save().ok()) ::_exit(3);
       }
     }
+    // The first child lives until its first save is whole, however slow the disk is today; the
+    // others die at random points of their saves.
+    for (int waited = 0; round == 0 && !std::filesystem::exists(file) && waited < 10'000; ++waited) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(2'000, 40'000)(random)));
     ::kill(child, SIGKILL);
     int status = 0;

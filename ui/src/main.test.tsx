@@ -1,4 +1,4 @@
-import { beforeAll, describe, expect, it, vi } from "vitest";
+import { afterAll, beforeAll, describe, expect, it, vi } from "vitest";
 
 describe("start of the interface", () => {
   const posted: unknown[] = [];
@@ -22,6 +22,12 @@ describe("start of the interface", () => {
     );
     await import("./main"); // the component kit's first transform is slow
   }, 180_000);
+
+  // Work the tree still has scheduled must not run after the test document is gone.
+  afterAll(async () => {
+    const { root } = await import("./main");
+    root.unmount();
+  });
 
   it("reports 'frontend' once, after DOMContentLoaded, without waiting for the answer", async () => {
     expect(posted.filter((m) => (m as { cmd: string }).cmd === "set_complete")).toEqual([]);

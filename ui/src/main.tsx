@@ -23,7 +23,9 @@ document.addEventListener(
 
 installIconSprite();
 
-createRoot(document.getElementById("root")!).render(
+// Exported so that a test can take the tree down before its document goes away.
+export const root = createRoot(document.getElementById("root")!);
+root.render(
   <StrictMode>
     <BrowserRouter>
       <AppProviders>
