@@ -36,7 +36,6 @@ std::string event_text(std::string_view name, const std::string& data) {
   return out;
 }
 
-
 // Save paths being downloaded right now. A second call for one of them waits until the first
 // has ended and then looks at the file system again, so two calls never write one file.
 class InFlight {
@@ -118,7 +117,6 @@ struct SaveFolders {
   std::vector<std::string> levels;
 };
 
-// The save folder below the game directory, by model: game/A<stem> or tool/<stem>.
 // The name of the save folder: "A" + folder stem for a game, the folder stem for a tool.
 std::optional<std::string> save_folder_name(std::string_view file, std::string_view model) {
   if (model == "1") return "A" + folder_stem(file);
@@ -126,6 +124,7 @@ std::optional<std::string> save_folder_name(std::string_view file, std::string_v
   return std::nullopt;
 }
 
+// The save folder below the game directory, by model: game/A<stem> or tool/<stem>.
 std::optional<std::string> folder_below_root(std::string_view file, std::string_view model) {
   auto name = save_folder_name(file, model);
   if (!name) return std::nullopt;

@@ -20,13 +20,13 @@ constexpr std::string_view plugin_prefix = "plugin:";
 
 // Channels are told apart by the id the page gave them; the bridge keeps no table of them.
 std::variant<std::shared_ptr<Channel>, std::string> resolve_channel(const PageChannel::Evaluate& evaluate,
-                                                                    const platform::PageMessage& caller,
-                                                                    const json& value) {
+                                                                    const std::string& label,
+                                                                    const std::string& document, const json& value) {
   if (value.is_object()) {
     auto id = value.find("__ludoraChannel");
     if (id != value.end() && id->is_number_integer() && id->get<std::int64_t>() >= 0) {
       return std::shared_ptr<Channel>(
-          std::make_shared<PageChannel>(evaluate, caller.label, caller.document, id->get<std::uint64_t>()));
+          std::make_shared<PageChannel>(evaluate, label, document, id->get<std::uint64_t>()));
     }
   }
   return invalid_type(value, "a channel");
@@ -153,8 +153,10 @@ void Bridge::handle(const platform::PageMessage& message, platform::Reply reply)
   Invocation call;
   call.name = name;
   call.payload = std::move(payload);
-  call.resolve_channel = [evaluate = services_.evaluate, caller = message](const json& value) {
-    return resolve_channel(evaluate, caller, value);
+  // The caller's window and document, not the whole message: the body has been read already.
+  call.resolve_channel = [evaluate = services_.evaluate, label = message.label,
+                          document = message.document](const json& value) {
+    return resolve_channel(evaluate, label, document, value);
   };
   // The dispatcher answers a call it handles; one it does not know is rejected here.
   auto answered = std::make_shared<std::atomic<bool>>(false);

@@ -5,15 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "common/system_error.h"
 #include "platform/linux/detached_start.h"
 
 extern char** environ;
-
-#include "common/system_error.h"
 
 namespace ludora::platform {
 
