@@ -1,6 +1,6 @@
 #pragma once
 // HTTP exchanges on libcurl. Every exchange uses a fresh easy handle and its own connection;
-// one network thread drives all transfers, so a waiting request holds no worker thread.
+// the awaiting coroutine's io_context drives the transfers, so a waiting request holds no thread.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

@@ -5,12 +5,11 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
-#include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace ludora::http::detail {
@@ -46,6 +45,14 @@ bool starts_with_nocase(std::string_view text, std::string_view prefix) {
 
 }  // namespace
 
+struct Socket {
+  curl_socket_t fd = CURL_SOCKET_BAD;
+  std::optional<asio::posix::stream_descriptor> descriptor;  // empty once libcurl let go of it
+  int wanted = 0;                                            // CURL_POLL_IN / _OUT / _INOUT
+  bool reading = false;                                      // a wait for each direction is under way
+  bool writing = false;
+};
+
 struct Transfer {
   Request request;
   bool streaming = false;
@@ -63,25 +70,22 @@ struct Transfer {
 
   std::string body;  // fetch only
   bool over_limit = false;
-  FetchDone fetch_done;
-  HeadDone head_done;  // stream: fired once
-  ChunkDone pending_chunk;
+  WaiterPtr<Result<Response>> fetch_done;
+  WaiterPtr<Result<Head>> head_done;  // stream: ended once
+  WaiterPtr<Result<std::optional<std::string>>> pending_chunk;
   std::string buffered;          // body bytes that arrived while no reader waited
   bool consumer_paused = false;  // the write callback paused the transfer for want of a reader
+  bool added = false;            // in the multi handle
   bool finished = false;
   std::optional<Error> final_error;
   Clock::time_point last_activity = Clock::now();
+  std::optional<asio::steady_timer> stall_timer;
+
+  Driver* driver = nullptr;  // set while added; callbacks hand results to its current section
 
   ~Transfer() {
     if (easy != nullptr) curl_easy_cleanup(easy);
     if (header_list != nullptr) curl_slist_free_all(header_list);
-  }
-
-  void deliver_head() {
-    if (!streaming || !head_done) return;
-    auto done = std::move(head_done);
-    head_done = nullptr;
-    done(head);
   }
 };
 
@@ -93,6 +97,415 @@ std::string sending_text(const Transfer& t) { return "error sending request for 
 Error not_sent(const Transfer& t) { return {sending_text(t), ErrorKind::sending}; }
 // A time limit that ran out before the answer says what a failed send says.
 Error timed_out(const Transfer& t) { return {sending_text(t), ErrorKind::timeout}; }
+
+// Once the head has arrived, every failure is the body's, its time limits included.
+Error describe(const Transfer& t, CURLcode code) {
+  if (code == CURLE_TOO_MANY_REDIRECTS) {
+    return {"error following redirect for url (" + t.request.url + ")", ErrorKind::redirect};
+  }
+  if (code == CURLE_URL_MALFORMAT && t.line_status == 0) return building_error();
+  if (t.over_limit) {
+    return body_error("body larger than " + std::to_string(t.request.body_limit) + " bytes");
+  }
+  if (t.head_complete) return body_error(t.error_buffer[0] != '\0' ? t.error_buffer : curl_easy_strerror(code));
+  return code == CURLE_OPERATION_TIMEDOUT ? timed_out(t) : not_sent(t);
+}
+
+Error stalled(const Transfer& t) { return t.head_complete ? body_error("operation timed out") : timed_out(t); }
+
+// What a transfer still open when its context shut down tells a reader that comes later.
+Error ended_with_context(const Transfer& t) {
+  return t.head_complete ? body_error(curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK)) : not_sent(t);
+}
+
+// libcurl's own receive buffer for streamed bodies: large reads, few wake-ups.
+constexpr long stream_receive_buffer = 512 * 1024;
+// What is gathered while the reader is busy, before the transfer is held back.
+constexpr std::size_t stream_buffer_limit = 1 << 20;
+
+}  // namespace
+
+// One io_context's transfers. Every libcurl call happens inside a section, under the mutex, on
+// whichever thread of the context is at hand; results found in a section are handed to their
+// waiters once the mutex is released.
+class Driver : public std::enable_shared_from_this<Driver> {
+ public:
+  explicit Driver(asio::any_io_executor executor) : executor_(std::move(executor)), timer_(std::in_place, executor_) {
+    static std::once_flag global;
+    std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    multi_ = curl_multi_init();
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETFUNCTION, on_socket);
+    curl_multi_setopt(multi_, CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERFUNCTION, on_timer);
+    curl_multi_setopt(multi_, CURLMOPT_TIMERDATA, this);
+  }
+  Driver(const Driver&) = delete;
+  Driver& operator=(const Driver&) = delete;
+
+  void start(const std::shared_ptr<Transfer>& t) {
+    section(false, [&] {
+      if (closed_) {
+        t->finished = true;
+        t->final_error = not_sent(*t);
+        end(*t);
+        return;
+      }
+      add(t);
+    });
+  }
+
+  void next(const std::shared_ptr<Transfer>& t, WaiterPtr<Result<std::optional<std::string>>> done) {
+    section(false, [&] {
+      if (!t->buffered.empty()) {
+        // A copy, so the gathering buffer keeps its capacity and never grows again.
+        deliver(done, Result<std::optional<std::string>>(std::optional<std::string>(t->buffered)));
+        t->buffered.clear();
+        if (!t->finished) resume(*t);
+        return;
+      }
+      if (closed_ && !t->finished) {
+        t->finished = true;
+        t->final_error = ended_with_context(*t);
+      }
+      if (t->finished) {
+        if (t->final_error) {
+          deliver(done, Result<std::optional<std::string>>(*t->final_error));
+        } else {
+          deliver(done, Result<std::optional<std::string>>(std::optional<std::string>()));
+        }
+        return;
+      }
+      if (t->pending_chunk) {
+        deliver(done, Result<std::optional<std::string>>(body_error("a chunk is already awaited")));
+        return;
+      }
+      t->pending_chunk = std::move(done);
+      resume(*t);
+    });
+  }
+
+  // The reader is gone: the transfer ends without telling anyone.
+  void cancel(const std::shared_ptr<Transfer>& t) {
+    section(false, [&] {
+      remove(*t);
+      t->finished = true;
+      t->head_done.reset();
+      t->pending_chunk.reset();
+    });
+  }
+
+  // The context shuts down: every transfer ends, and every waiter is destroyed unresumed.
+  void shut_down() {
+    std::vector<std::unique_ptr<Waiting>> dropped;
+    std::vector<std::shared_ptr<Transfer>> ended;
+    {
+      std::lock_guard lock(mutex_);
+      closed_ = true;
+      for (auto& [easy, t] : active_) ended.push_back(t);
+      for (auto& t : ended) {
+        remove(*t);
+        t->finished = true;
+        t->final_error = ended_with_context(*t);
+        if (t->fetch_done) dropped.push_back(std::move(t->fetch_done));
+        if (t->head_done) dropped.push_back(std::move(t->head_done));
+        if (t->pending_chunk) dropped.push_back(std::move(t->pending_chunk));
+      }
+      for (auto& [key, socket] : sockets_) release(*socket);
+      sockets_.clear();
+      timer_.reset();
+      curl_multi_cleanup(multi_);
+      multi_ = nullptr;
+    }
+    // Outside the lock: a dropped coroutine may hold a stream, whose destruction comes back here.
+    dropped.clear();
+  }
+
+ private:
+  template <class Fn>
+  void section(bool here, Fn fn) {
+    std::vector<std::unique_ptr<Waiting>> ready;
+    {
+      std::lock_guard lock(mutex_);
+      ready_ = &ready;
+      fn();
+      if (!closed_) settle();
+      ready_ = nullptr;
+    }
+    for (auto& waiter : ready) waiter->resume(here);
+  }
+
+  template <class T>
+  void deliver(WaiterPtr<T>& slot, T value) {
+    auto waiter = std::move(slot);
+    if (!waiter) return;
+    waiter->set(std::move(value));
+    ready_->push_back(std::move(waiter));
+  }
+
+  void add(const std::shared_ptr<Transfer>& t) {
+    t->last_activity = Clock::now();
+    t->driver = this;
+    if (curl_multi_add_handle(multi_, t->easy) != CURLM_OK) {
+      finish(*t, not_sent(*t));
+      return;
+    }
+    t->added = true;
+    active_.emplace(t->easy, t);
+    if (t->request.stall_timeout.count() > 0) {
+      t->stall_timer.emplace(executor_);
+      watch_stall(t, t->request.stall_timeout);
+    }
+  }
+
+  void remove(Transfer& t) {
+    if (!t.added) return;
+    t.added = false;
+    auto keep = active_.at(t.easy);
+    active_.erase(t.easy);
+    curl_multi_remove_handle(multi_, t.easy);
+    t.stall_timer.reset();
+  }
+
+  void resume(Transfer& t) {
+    if (!t.consumer_paused || !t.added) return;
+    t.consumer_paused = false;
+    t.last_activity = Clock::now();
+    curl_easy_pause(t.easy, CURLPAUSE_CONT);  // may hand over the held data at once
+  }
+
+  // Ends a transfer with its outcome and hands that outcome to whoever waits for it.
+  void finish(Transfer& t, std::optional<Error> error) {
+    remove(t);
+    if (t.finished) return;
+    t.finished = true;
+    if (!t.streaming) {
+      if (error) {
+        deliver(t.fetch_done, Result<Response>(std::move(*error)));
+      } else {
+        deliver(t.fetch_done, Result<Response>(Response{t.head, std::move(t.body)}));
+      }
+      return;
+    }
+    if (t.head_done && error) {
+      deliver(t.head_done, Result<Head>(std::move(*error)));
+      return;
+    }
+    if (!t.head_complete) {
+      t.head_complete = true;
+      t.head = Head{t.line_status, t.line_content_type, t.line_content_length};
+    }
+    deliver_head(t);
+    t.final_error = std::move(error);
+    end(t);
+  }
+
+  // A reader that waits for a chunk of a finished stream gets its end.
+  void end(Transfer& t) {
+    if (t.head_done && t.final_error) deliver(t.head_done, Result<Head>(*t.final_error));
+    if (!t.pending_chunk || !t.buffered.empty()) return;
+    if (t.final_error) {
+      deliver(t.pending_chunk, Result<std::optional<std::string>>(*t.final_error));
+    } else {
+      deliver(t.pending_chunk, Result<std::optional<std::string>>(std::optional<std::string>()));
+    }
+  }
+
+ public:
+  void deliver_head(Transfer& t) {
+    if (t.streaming && t.head_done) deliver(t.head_done, Result<Head>(t.head));
+  }
+
+  // The body callback's hand-over of one piece to a reader that waits; false when none waits.
+  bool hand_over(Transfer& t, const char* data, std::size_t length) {
+    if (!t.pending_chunk) return false;
+    deliver(t.pending_chunk, Result<std::optional<std::string>>(std::optional<std::string>(std::string(data, length))));
+    return true;
+  }
+
+ private:
+  // libcurl said what it waits for on a socket.
+  static int on_socket(CURL*, curl_socket_t fd, int what, void* user, void* socket_data) {
+    auto& self = *static_cast<Driver*>(user);
+    auto* known = static_cast<Socket*>(socket_data);
+    if (what == CURL_POLL_REMOVE) {
+      if (known != nullptr) {
+        self.release(*known);
+        self.sockets_.erase(known);
+      }
+      return 0;
+    }
+    if (self.closed_) return 0;
+    std::shared_ptr<Socket> socket;
+    if (known == nullptr) {
+      socket = std::make_shared<Socket>();
+      socket->fd = fd;
+      boost::system::error_code error;
+      socket->descriptor.emplace(self.executor_);
+      socket->descriptor->assign(fd, error);
+      if (error) return -1;
+      curl_multi_assign(self.multi_, fd, socket.get());
+      self.sockets_.emplace(socket.get(), socket);
+    } else {
+      socket = self.sockets_.at(known);
+    }
+    socket->wanted = what;
+    self.watch(socket, true);
+    return 0;
+  }
+
+  // libcurl asks to be called back after ms (0: at once, -1: never).
+  static int on_timer(CURLM*, long ms, void* user) {
+    auto& self = *static_cast<Driver*>(user);
+    self.timer_ms_ = ms;
+    self.timer_changed_ = true;
+    return 0;
+  }
+
+  void release(Socket& socket) {
+    socket.wanted = 0;
+    if (!socket.descriptor) return;
+    socket.descriptor->release();  // libcurl closes the socket itself
+    socket.descriptor.reset();
+  }
+
+  // Keeps one wait under way for each direction libcurl wants. Asio reports a socket's readiness
+  // as it changes, so readiness that came before a new wait is looked at once more by libcurl.
+  void watch(const std::shared_ptr<Socket>& socket, bool look_again) {
+    if (!socket->descriptor) return;
+    auto wait = [&](bool& under_way, asio::posix::descriptor_base::wait_type type, int event) {
+      if (under_way) return;
+      under_way = true;
+      if (look_again) looking_.push_back(socket);
+      socket->descriptor->async_wait(type, [self = shared_from_this(), socket, event](boost::system::error_code e) {
+        self->on_ready(socket, event, e);
+      });
+    };
+    if ((socket->wanted & CURL_POLL_IN) != 0)
+      wait(socket->reading, asio::posix::descriptor_base::wait_read, CURL_CSELECT_IN);
+    if ((socket->wanted & CURL_POLL_OUT) != 0)
+      wait(socket->writing, asio::posix::descriptor_base::wait_write, CURL_CSELECT_OUT);
+  }
+
+  void on_ready(const std::shared_ptr<Socket>& socket, int event, boost::system::error_code error) {
+    section(true, [&] {
+      (event == CURL_CSELECT_IN ? socket->reading : socket->writing) = false;
+      if (closed_ || !socket->descriptor || error == asio::error::operation_aborted) return;
+      // The next wait is under way before libcurl reads, so nothing that arrives meanwhile is missed.
+      watch(socket, false);
+      act(socket->fd, error ? CURL_CSELECT_ERR : event);
+    });
+  }
+
+  void act(curl_socket_t fd, int events) {
+    int running = 0;
+    curl_multi_socket_action(multi_, fd, events, &running);
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+      if (message->msg != CURLMSG_DONE) continue;
+      auto found = active_.find(message->easy_handle);
+      if (found == active_.end()) continue;
+      auto t = found->second;
+      CURLcode code = message->data.result;
+      finish(*t, code == CURLE_OK ? std::nullopt : std::optional<Error>(describe(*t, code)));
+    }
+  }
+
+  // Runs what libcurl asked for at once, and sets the timer for what it asked for later.
+  void settle() {
+    for (int round = 0; round < 64; ++round) {
+      auto looking = std::exchange(looking_, {});
+      for (auto& socket : looking) {
+        if (socket->descriptor) act(socket->fd, 0);  // 0: libcurl looks at the socket itself
+      }
+      const bool now = timer_changed_ && timer_ms_ == 0;
+      if (now) {
+        timer_changed_ = false;
+        act(CURL_SOCKET_TIMEOUT, 0);
+      }
+      if (looking.empty() && !now) break;
+    }
+    if (!timer_changed_) return;
+    timer_changed_ = false;
+    ++timer_round_;
+    if (timer_ms_ < 0) {
+      timer_->cancel();
+      return;
+    }
+    timer_->expires_after(std::chrono::milliseconds(timer_ms_));
+    timer_->async_wait([self = shared_from_this(), round = timer_round_](boost::system::error_code error) {
+      if (error) return;
+      self->section(true, [&] {
+        if (!self->closed_ && round == self->timer_round_) self->act(CURL_SOCKET_TIMEOUT, 0);
+      });
+    });
+  }
+
+  // Fails a transfer that received nothing for its stall limit; a paused one is not stalled.
+  void watch_stall(const std::shared_ptr<Transfer>& t, Clock::duration after) {
+    t->stall_timer->expires_after(after);
+    t->stall_timer->async_wait(
+        [self = shared_from_this(), weak = std::weak_ptr<Transfer>(t)](boost::system::error_code error) {
+          auto t = weak.lock();
+          if (error || !t) return;
+          self->section(true, [&] {
+            if (self->closed_ || !t->added) return;
+            const auto limit = t->request.stall_timeout;
+            const auto now = Clock::now();
+            if (t->consumer_paused) {
+              self->watch_stall(t, limit);
+            } else if (t->last_activity + limit <= now) {
+              self->finish(*t, stalled(*t));
+            } else {
+              self->watch_stall(t, t->last_activity + limit - now);
+            }
+          });
+        });
+  }
+
+  asio::any_io_executor executor_;
+  std::mutex mutex_;
+  bool closed_ = false;
+  CURLM* multi_ = nullptr;
+  std::optional<asio::steady_timer> timer_;
+  long timer_ms_ = -1;
+  bool timer_changed_ = false;
+  unsigned long timer_round_ = 0;
+  std::vector<std::unique_ptr<Waiting>>* ready_ = nullptr;
+  std::vector<std::shared_ptr<Socket>> looking_;
+  std::unordered_map<Socket*, std::shared_ptr<Socket>> sockets_;
+  std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;
+};
+
+namespace {
+
+// The driver of one execution context, shut down with it.
+class DriverService final : public asio::execution_context::service {
+ public:
+  static inline asio::execution_context::id id;
+
+  explicit DriverService(asio::execution_context& context) : service(context) {}
+
+  std::shared_ptr<Driver> driver(const asio::any_io_executor& executor) {
+    std::lock_guard lock(mutex_);
+    // Its own handlers run on the first caller's executor, which must not keep the context alive.
+    if (!driver_)
+      driver_ = std::make_shared<Driver>(asio::prefer(executor, asio::execution::outstanding_work.untracked));
+    return driver_;
+  }
+
+ private:
+  void shutdown() override {
+    std::shared_ptr<Driver> driver;
+    {
+      std::lock_guard lock(mutex_);
+      driver = driver_;
+    }
+    if (driver) driver->shut_down();
+  }
+
+  std::mutex mutex_;
+  std::shared_ptr<Driver> driver_;
+};
 
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
@@ -115,7 +528,7 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     if (t.line_status >= 300 && t.line_status < 400 && t.line_location) return length;  // followed
     t.head_complete = true;
     t.head = Head{t.line_status, t.line_content_type, t.line_content_length};
-    t.deliver_head();
+    t.driver->deliver_head(t);
     return length;
   }
   auto colon = line.find(':');
@@ -141,8 +554,6 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
   return length;
 }
 
-constexpr std::size_t stream_buffer_limit = 1 << 20;
-
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const size_t length = size * count;
@@ -160,182 +571,17 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     t.head_complete = true;
     t.head = Head{t.line_status, t.line_content_type, t.line_content_length};
   }
-  t.deliver_head();
-  if (!t.pending_chunk) {
-    // libcurl hands over at most 16 KiB a call; gathering what arrives while the reader is busy
-    // makes one chunk of it, up to a bound, and only then holds the transfer back.
-    if (t.buffered.size() >= stream_buffer_limit) {
-      t.consumer_paused = true;
-      return CURL_WRITEFUNC_PAUSE;  // libcurl keeps this data and offers it again on resume
-    }
-    t.buffered.append(data, length);
-    return length;
+  t.driver->deliver_head(t);
+  if (t.driver->hand_over(t, data, length)) return length;
+  // What arrives while the reader is busy is gathered into one chunk, up to a bound, and only
+  // then is the transfer held back.
+  if (t.buffered.size() >= stream_buffer_limit) {
+    t.consumer_paused = true;
+    return CURL_WRITEFUNC_PAUSE;  // libcurl keeps this data and offers it again on resume
   }
-  auto done = std::move(t.pending_chunk);
-  t.pending_chunk = nullptr;
-  done(std::optional<std::string>(std::string(data, length)));
+  if (t.buffered.capacity() == 0) t.buffered.reserve(stream_buffer_limit + stream_receive_buffer);
+  t.buffered.append(data, length);
   return length;
-}
-
-class Engine {
- public:
-  Engine() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    multi_ = curl_multi_init();
-    thread_ = std::thread([this] { run(); });
-  }
-
-  // Runs fn on the network thread.
-  void post(std::function<void()> fn) {
-    {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(fn));
-    }
-    curl_multi_wakeup(multi_);
-  }
-
-  void add(std::shared_ptr<Transfer> transfer) {
-    transfer->last_activity = Clock::now();
-    if (curl_multi_add_handle(multi_, transfer->easy) != CURLM_OK) {
-      finish(*transfer, not_sent(*transfer));
-      return;
-    }
-    active_.emplace(transfer->easy, std::move(transfer));
-  }
-
-  void remove(Transfer& transfer) {
-    auto it = active_.find(transfer.easy);
-    if (it == active_.end()) return;
-    auto keep = it->second;
-    active_.erase(it);
-    curl_multi_remove_handle(multi_, transfer.easy);
-  }
-
-  void resume(Transfer& transfer) {
-    if (!transfer.consumer_paused) return;
-    transfer.consumer_paused = false;
-    transfer.last_activity = Clock::now();
-    curl_easy_pause(transfer.easy, CURLPAUSE_CONT);
-  }
-
-  // Ends a transfer with its outcome and hands that outcome to whoever waits for it.
-  void finish(Transfer& t, std::optional<Error> error) {
-    remove(t);
-    if (t.finished) return;
-    t.finished = true;
-    if (!t.streaming) {
-      auto done = std::move(t.fetch_done);
-      t.fetch_done = nullptr;
-      if (!done) return;
-      if (error) {
-        done(std::move(*error));
-      } else {
-        done(Response{t.head, std::move(t.body)});
-      }
-      return;
-    }
-    if (t.head_done) {
-      if (error) {
-        auto done = std::move(t.head_done);
-        t.head_done = nullptr;
-        done(std::move(*error));
-        return;
-      }
-      if (!t.head_complete) {
-        t.head_complete = true;
-        t.head = Head{t.line_status, t.line_content_type, t.line_content_length};
-      }
-      t.deliver_head();
-    }
-    t.final_error = std::move(error);
-    if (t.pending_chunk) {
-      auto done = std::move(t.pending_chunk);
-      t.pending_chunk = nullptr;
-      if (t.final_error) {
-        done(*t.final_error);
-      } else {
-        done(std::optional<std::string>());
-      }
-    }
-  }
-
-  void fail(Transfer& t, CURLcode code) { finish(t, describe(t, code)); }
-
- private:
-  // Once the head has arrived, every failure is the body's, its time limits included.
-  Error describe(const Transfer& t, CURLcode code) {
-    if (code == CURLE_TOO_MANY_REDIRECTS) {
-      return {"error following redirect for url (" + t.request.url + ")", ErrorKind::redirect};
-    }
-    if (code == CURLE_URL_MALFORMAT && t.line_status == 0) return building_error();
-    if (t.over_limit) {
-      return body_error("body larger than " + std::to_string(t.request.body_limit) + " bytes");
-    }
-    if (t.head_complete) return body_error(t.error_buffer[0] != '\0' ? t.error_buffer : curl_easy_strerror(code));
-    return code == CURLE_OPERATION_TIMEDOUT ? timed_out(t) : not_sent(t);
-  }
-
-  Error stalled(const Transfer& t) { return t.head_complete ? body_error("operation timed out") : timed_out(t); }
-
-  void run() {
-    for (;;) {
-      std::vector<std::function<void()>> work;
-      {
-        std::lock_guard lock(mutex_);
-        work.swap(queue_);
-      }
-      for (auto& fn : work) fn();
-
-      int running = 0;
-      curl_multi_perform(multi_, &running);
-      int left = 0;
-      while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
-        if (message->msg != CURLMSG_DONE) continue;
-        auto it = active_.find(message->easy_handle);
-        if (it == active_.end()) continue;
-        auto transfer = it->second;
-        CURLcode code = message->data.result;
-        if (code == CURLE_OK) {
-          finish(*transfer, std::nullopt);
-        } else {
-          fail(*transfer, code);
-        }
-      }
-
-      auto wait = check_stalls();
-      curl_multi_poll(multi_, nullptr, 0, wait, nullptr);
-    }
-  }
-
-  // Fails transfers that received nothing for their stall limit; gives the poll's wait in ms.
-  int check_stalls() {
-    auto now = Clock::now();
-    auto wait = std::chrono::milliseconds(1000);
-    std::vector<std::shared_ptr<Transfer>> expired;
-    for (auto& [easy, t] : active_) {
-      if (t->request.stall_timeout.count() <= 0 || t->consumer_paused) continue;
-      auto deadline = t->last_activity + t->request.stall_timeout;
-      if (deadline <= now) {
-        expired.push_back(t);
-      } else {
-        wait = std::min(wait, std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
-      }
-    }
-    for (auto& t : expired) finish(*t, stalled(*t));
-    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(wait.count(), 1));
-  }
-
-  CURLM* multi_ = nullptr;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::vector<std::function<void()>> queue_;
-  std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;  // network thread only
-};
-
-// Deliberately never destroyed: transfers may still be under way while the process ends.
-Engine& engine() {
-  static Engine* instance = new Engine;
-  return *instance;
 }
 
 // A fresh easy handle with the client's defaults; null when libcurl cannot make one.
@@ -355,6 +601,7 @@ bool configure(Transfer& t) {
   curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  if (t.streaming) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, stream_receive_buffer);
 
   // libcurl reads only the lower-case http_proxy (upper case is a CGI hazard for it); both letter
   // cases count here, so the proxy is chosen from the environment explicitly.
@@ -420,79 +667,48 @@ std::optional<Error> validate(const Request& request) {
   return std::nullopt;
 }
 
-void start_fetch(Request request, FetchDone done) {
+void start_fetch(const std::shared_ptr<Driver>& driver, Request request, WaiterPtr<Result<Response>> done) {
   if (auto error = validate(request)) {
-    done(std::move(*error));
+    done->set(std::move(*error));
+    done->resume(false);
     return;
   }
   auto t = make_transfer(std::move(request), false);
-  t->fetch_done = std::move(done);
-  engine().post([t] {
-    if (!configure(*t)) {
-      engine().finish(*t, not_sent(*t));
-      return;
-    }
-    engine().add(t);
-  });
-}
-
-std::shared_ptr<StreamHandle> prepare_stream(Request request) {
-  return std::make_shared<StreamHandle>(make_transfer(std::move(request), true));
-}
-
-void StreamHandle::start(HeadDone head_done) {
-  if (auto error = validate(transfer_->request)) {
-    transfer_->finished = true;
-    transfer_->final_error = error;
-    head_done(std::move(*error));
+  if (!configure(*t)) {
+    done->set(not_sent(*t));
+    done->resume(false);
     return;
   }
-  auto t = transfer_;
-  engine().post([t, head_done = std::move(head_done)]() mutable {
-    t->head_done = std::move(head_done);
-    if (!configure(*t)) {
-      engine().finish(*t, not_sent(*t));
-      return;
-    }
-    engine().add(t);
-  });
+  t->fetch_done = std::move(done);
+  driver->start(t);
 }
 
-StreamHandle::~StreamHandle() {
-  auto t = std::move(transfer_);
-  engine().post([t] {
-    engine().remove(*t);
-    t->finished = true;
-    t->head_done = nullptr;
-    t->pending_chunk = nullptr;
-  });
+std::shared_ptr<StreamHandle> prepare_stream(std::shared_ptr<Driver> driver, Request request) {
+  return std::make_shared<StreamHandle>(std::move(driver), make_transfer(std::move(request), true));
 }
 
-void StreamHandle::next(ChunkDone done) {
-  auto t = transfer_;
-  engine().post([t, done = std::move(done)]() mutable {
-    if (!t->buffered.empty()) {
-      std::string chunk = std::move(t->buffered);
-      t->buffered.clear();
-      done(std::optional<std::string>(std::move(chunk)));
-      if (!t->finished) engine().resume(*t);
-      return;
-    }
-    if (t->finished) {
-      if (t->final_error) {
-        done(*t->final_error);
-      } else {
-        done(std::optional<std::string>());
-      }
-      return;
-    }
-    if (t->pending_chunk) {
-      done(body_error("a chunk is already awaited"));
-      return;
-    }
-    t->pending_chunk = std::move(done);
-    engine().resume(*t);
-  });
+void StreamHandle::start(WaiterPtr<Result<Head>> head_done) {
+  auto error = validate(transfer_->request);
+  if (!error && !configure(*transfer_)) error = not_sent(*transfer_);
+  if (error) {
+    transfer_->finished = true;
+    transfer_->final_error = error;
+    head_done->set(std::move(*error));
+    head_done->resume(false);
+    return;
+  }
+  transfer_->head_done = std::move(head_done);
+  driver_->start(transfer_);
+}
+
+StreamHandle::~StreamHandle() { driver_->cancel(transfer_); }
+
+void StreamHandle::next(WaiterPtr<Result<std::optional<std::string>>> done) {
+  driver_->next(transfer_, std::move(done));
+}
+
+std::shared_ptr<Driver> driver_of(const asio::any_io_executor& executor) {
+  return asio::use_service<DriverService>(asio::query(executor, asio::execution::context)).driver(executor);
 }
 
 }  // namespace ludora::http::detail
