@@ -1,12 +1,14 @@
-// Download throughput from a loopback nginx: the download command against `curl -o` of the same
-// 1 GiB file (sparse, in /tmp) in the same run, and the peak resident memory of this process.
-// Run by hand: bench_download [--benchmark_repetitions=N]
+// Download throughput from a loopback nginx: the download command beside `curl -o` and beside
+// `curl -o && sync` of the same 1 GiB file (sparse, in /tmp), in interleaved rounds, and the peak
+// resident memory of this process. The download ends with its file on the disk, as the second
+// baseline does. Run by hand: bench_download [--benchmark_filter=...]; bench/README.md.
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/runtime.h"
 #include "games/download.h"
@@ -92,21 +95,45 @@ double own_peak_mib() {
   return peak_mib(usage);
 }
 
-// Runs curl -o and gives its exit status and its own peak memory.
-int run_curl(const std::string& url, const fs::path& out, double& peak) {
+// Runs a program to its end; true when it exited with 0.
+bool run_program(std::vector<const char*> argv) {
+  argv.push_back(nullptr);
   pid_t pid = fork();
   if (pid == 0) {
-    execlp("curl", "curl", "-s", "-o", out.c_str(), url.c_str(), static_cast<char*>(nullptr));
+    execvp(argv[0], const_cast<char* const*>(argv.data()));
     _exit(127);
   }
   int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  peak = std::max(peak, peak_mib(usage));
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+using Seconds = std::chrono::duration<double>;
+
+template <class Fn>
+double timed(Fn fn) {
+  auto start = std::chrono::steady_clock::now();
+  if (!fn()) return -1;
+  return Seconds(std::chrono::steady_clock::now() - start).count();
+}
+
+// Minimum, median and maximum of the ratios taken round by round.
+void report_ratios(benchmark::State& state, const std::string& name, std::vector<double> ratios) {
+  std::sort(ratios.begin(), ratios.end());
+  state.counters[name + "_min"] = ratios.front();
+  state.counters[name + "_median"] = ratios[ratios.size() / 2];
+  state.counters[name + "_max"] = ratios.back();
+}
+
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// One iteration of state.range(0) rounds; each round times the three ways in a rotating order,
+// so that a slow moment of the machine falls on each of them alike.
 void BM_DownloadVersusCurl(benchmark::State& state) {
+  const auto rounds = static_cast<std::size_t>(state.range(0));
   std::random_device random;
   const fs::path dir = fs::temp_directory_path() / ("ludora-bench-" + std::to_string(random()));
   fs::create_directories(dir);
@@ -115,59 +142,70 @@ void BM_DownloadVersusCurl(benchmark::State& state) {
     { std::ofstream(nginx.www() / "big.exe"); }
     fs::resize_file(nginx.www() / "big.exe", file_size);  // sparse
     const std::string url = nginx.url("/big.exe");
+    const fs::path curl_out = dir / "curl.out";
+    const fs::path root = dir / "root";
     Runtime runtime;
-    double curl_seconds = 0;
-    double curl_peak = 0;
     const double peak_before = own_peak_mib();
-    double ours_seconds = 0;
     std::size_t events = 0;
 
-    for (auto _ : state) {
-      const fs::path curl_out = dir / "curl.out";
-      auto start = std::chrono::steady_clock::now();
-      int status = run_curl(url, curl_out, curl_peak);
-      auto curl_end = std::chrono::steady_clock::now();
-      if (status != 0 || fs::file_size(curl_out) != file_size) {
-        state.SkipWithError("curl failed");
-        break;
-      }
-      fs::remove(curl_out);
-
-      const fs::path root = dir / "root";
+    auto curl = [&] {
+      bool ok = run_program({"curl", "-s", "-o", curl_out.c_str(), url.c_str()});
+      return ok && fs::file_size(curl_out) == file_size;
+    };
+    auto curl_and_sync = [&] { return curl() && run_program({"sync"}); };
+    auto ours = [&] {
       auto channel = std::make_shared<DiscardingChannel>();
       DownloadRequest request{root.string() + "/", url, "big.exe", "1", channel};
-      auto ours_start = std::chrono::steady_clock::now();
       asio::co_spawn(runtime.executor(), run_download(runtime, std::move(request)), asio::use_future).get();
-      auto ours_end = std::chrono::steady_clock::now();
-      const fs::path saved = root / "game" / "Abig" / "big.exe";
       std::error_code error;
-      if (fs::file_size(saved, error) != file_size || channel->last.find("downloadFinished") == std::string::npos) {
-        state.SkipWithError(("download failed: " + channel->last).c_str());
-        break;
-      }
-      fs::remove_all(root);
-
-      curl_seconds += std::chrono::duration<double>(curl_end - start).count();
-      ours_seconds += std::chrono::duration<double>(ours_end - ours_start).count();
       events += channel->messages;
-      state.SetIterationTime(std::chrono::duration<double>(ours_end - ours_start).count());
+      return fs::file_size(root / "game" / "Abig" / "big.exe", error) == file_size &&
+             channel->last.find("downloadFinished") != std::string::npos;
+    };
+    // Each starts from the same state: no earlier output, and nothing dirty left to write.
+    auto clean = [&] {
+      fs::remove(curl_out);
+      fs::remove_all(root);
+      run_program({"sync"});
+    };
+
+    std::vector<double> ours_s, curl_s, sync_s, vs_curl, vs_sync;
+    for (auto _ : state) {
+      for (std::size_t round = 0; round < rounds; ++round) {
+        double times[3] = {};
+        for (std::size_t k = 0; k < 3; ++k) {
+          const std::size_t which = (round + k) % 3;
+          clean();
+          times[which] = which == 0 ? timed(ours) : which == 1 ? timed(curl) : timed(curl_and_sync);
+          if (times[which] < 0) {
+            state.SkipWithError(which == 0 ? "download failed" : "curl failed");
+            break;
+          }
+        }
+        if (times[0] < 0 || times[1] < 0 || times[2] < 0) break;
+        ours_s.push_back(times[0]);
+        curl_s.push_back(times[1]);
+        sync_s.push_back(times[2]);
+        vs_curl.push_back(times[0] / times[1]);
+        vs_sync.push_back(times[0] / times[2]);
+      }
     }
-    const double gib = static_cast<double>(file_size) / (1 << 30);
-    const double runs = static_cast<double>(state.iterations());
-    if (runs > 0 && ours_seconds > 0) {
-      state.counters["ours_GiB_per_s"] = gib * runs / ours_seconds;
-      state.counters["curl_GiB_per_s"] = gib * runs / curl_seconds;
-      state.counters["ratio_to_curl"] = curl_seconds / ours_seconds;  // 1.0: as fast as curl
-      state.counters["events_per_run"] = static_cast<double>(events) / runs;
+    clean();
+    if (!vs_curl.empty()) {
+      state.counters["ours_s"] = median(ours_s);
+      state.counters["curl_s"] = median(curl_s);
+      state.counters["curl_sync_s"] = median(sync_s);
+      // Below 1.0: the download took less time than its baseline.
+      report_ratios(state, "time_vs_curl", vs_curl);
+      report_ratios(state, "time_vs_curl_sync", vs_sync);
+      state.counters["events_per_run"] = static_cast<double>(events) / static_cast<double>(vs_curl.size());
     }
     state.counters["peak_rss_MiB"] = own_peak_mib();
     state.counters["peak_rss_before_MiB"] = peak_before;
-    state.counters["curl_peak_rss_MiB"] = curl_peak;
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * file_size));
   }
   fs::remove_all(dir);
 }
 
-BENCHMARK(BM_DownloadVersusCurl)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DownloadVersusCurl)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

@@ -107,6 +107,7 @@ struct PartFile {
   std::optional<platform::Folder> folder;
   std::string name;  // the file's own name
   std::string part;  // the temporary name beside it
+  std::uint64_t written = 0;
 };
 
 // The game directory as the user chose it (links in it followed), and the folder names below it
@@ -216,6 +217,9 @@ Task<void> write_chunk(Runtime& runtime, std::shared_ptr<PartFile> part, std::sh
   auto failed = co_await runtime.blocking([file, bytes]() -> std::optional<std::string> {
     if (std::fwrite(bytes->data(), 1, bytes->size(), file->file.get()) != bytes->size())
       return system_error_text(errno);
+    // On its way to the disk now, so the flush before the rename has little left to wait for.
+    platform::start_write_back(file->file.get(), file->written, bytes->size());
+    file->written += bytes->size();
     return std::nullopt;
   });
   slot->complete(std::move(failed));
@@ -383,6 +387,8 @@ Task<void> run_download(Runtime& runtime, DownloadRequest request) {
     }
     if (!made) return made.error();
     file->file.reset(made.value());
+    // Chunks are large: each goes to the file in one write, not through the stream's buffer.
+    std::setvbuf(file->file.get(), nullptr, _IONBF, 0);
     return std::nullopt;
   });
   if (created) {

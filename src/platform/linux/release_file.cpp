@@ -44,6 +44,10 @@ Result<void> flush_to_disk(std::FILE* file) {
   return {};
 }
 
+void start_write_back(std::FILE* file, std::uint64_t offset, std::uint64_t length) {
+  (void)sync_file_range(fileno(file), static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+}
+
 Result<ReleaseFile> ReleaseFile::open(const Folder& folder, std::string_view name) {
   int fd = ::openat(folder.descriptor(), std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return Error{"无法读取文件: " + system_error_text(errno)};
