@@ -51,6 +51,7 @@ struct Socket {
   int wanted = 0;                                            // CURL_POLL_IN / _OUT / _INOUT
   bool reading = false;                                      // a wait for each direction is under way
   bool writing = false;
+  bool wrote = false;  // a write wait was made before
 };
 
 struct Transfer {
@@ -200,6 +201,7 @@ class Driver : public std::enable_shared_from_this<Driver> {
     std::vector<std::shared_ptr<Transfer>> ended;
     {
       std::lock_guard lock(mutex_);
+      if (closed_) return;
       closed_ = true;
       for (auto& [easy, t] : active_) ended.push_back(t);
       for (auto& t : ended) {
@@ -349,7 +351,7 @@ class Driver : public std::enable_shared_from_this<Driver> {
       socket = self.sockets_.at(known);
     }
     socket->wanted = what;
-    self.watch(socket, true);
+    self.watch(socket);
     return 0;
   }
 
@@ -368,14 +370,18 @@ class Driver : public std::enable_shared_from_this<Driver> {
     socket.descriptor.reset();
   }
 
-  // Keeps one wait under way for each direction libcurl wants. Asio reports a socket's readiness
-  // as it changes, so readiness that came before a new wait is looked at once more by libcurl.
-  void watch(const std::shared_ptr<Socket>& socket, bool look_again) {
+  // Keeps one wait under way for each direction libcurl wants, and none it no longer wants (a
+  // wait cut short by the socket's end would wake a thread for nothing). Asio reports readiness
+  // as it changes, so what became ready before a wait began would never be reported: once the
+  // wait is under way, libcurl tries that direction once itself. The first write wait of a
+  // socket needs no such try, as Asio looks at the socket's state when it begins.
+  void watch(const std::shared_ptr<Socket>& socket) {
     if (!socket->descriptor) return;
     auto wait = [&](bool& under_way, asio::posix::descriptor_base::wait_type type, int event) {
       if (under_way) return;
       under_way = true;
-      if (look_again) looking_.push_back(socket);
+      if (event == CURL_CSELECT_IN || socket->wrote) trying_.emplace_back(socket, event);
+      if (event == CURL_CSELECT_OUT) socket->wrote = true;
       socket->descriptor->async_wait(type, [self = shared_from_this(), socket, event](boost::system::error_code e) {
         self->on_ready(socket, event, e);
       });
@@ -390,9 +396,8 @@ class Driver : public std::enable_shared_from_this<Driver> {
     section(true, [&] {
       (event == CURL_CSELECT_IN ? socket->reading : socket->writing) = false;
       if (closed_ || !socket->descriptor || error == asio::error::operation_aborted) return;
-      // The next wait is under way before libcurl reads, so nothing that arrives meanwhile is missed.
-      watch(socket, false);
       act(socket->fd, error ? CURL_CSELECT_ERR : event);
+      watch(socket);
     });
   }
 
@@ -413,29 +418,40 @@ class Driver : public std::enable_shared_from_this<Driver> {
   // Runs what libcurl asked for at once, and sets the timer for what it asked for later.
   void settle() {
     for (int round = 0; round < 64; ++round) {
-      auto looking = std::exchange(looking_, {});
-      for (auto& socket : looking) {
-        if (socket->descriptor) act(socket->fd, 0);  // 0: libcurl looks at the socket itself
+      auto trying = std::exchange(trying_, {});
+      for (auto& [socket, event] : trying) {
+        if (socket->descriptor && (socket->wanted & (event == CURL_CSELECT_IN ? CURL_POLL_IN : CURL_POLL_OUT)) != 0)
+          act(socket->fd, event);
       }
       const bool now = timer_changed_ && timer_ms_ == 0;
       if (now) {
         timer_changed_ = false;
         act(CURL_SOCKET_TIMEOUT, 0);
       }
-      if (looking.empty() && !now) break;
+      if (trying.empty() && !now) break;
     }
     if (!timer_changed_) return;
     timer_changed_ = false;
-    ++timer_round_;
-    if (timer_ms_ < 0) {
-      timer_->cancel();
-      return;
-    }
-    timer_->expires_after(std::chrono::milliseconds(timer_ms_));
-    timer_->async_wait([self = shared_from_this(), round = timer_round_](boost::system::error_code error) {
+    timer_due_ = timer_ms_ < 0 ? Clock::time_point::max() : Clock::now() + std::chrono::milliseconds(timer_ms_);
+    // A wait already under way for an earlier moment stays: when it ends it waits on for what is
+    // due then. Moving it would end the old wait early and wake a thread for nothing.
+    if (timer_due_ < timer_armed_) arm_timer();
+  }
+
+  void arm_timer() {
+    timer_armed_ = timer_due_;
+    timer_->expires_at(timer_due_);
+    timer_->async_wait([self = shared_from_this()](boost::system::error_code error) {
       if (error) return;
       self->section(true, [&] {
-        if (!self->closed_ && round == self->timer_round_) self->act(CURL_SOCKET_TIMEOUT, 0);
+        self->timer_armed_ = Clock::time_point::max();
+        if (self->closed_ || self->timer_due_ == Clock::time_point::max()) return;
+        if (self->timer_due_ > Clock::now()) {
+          self->arm_timer();
+          return;
+        }
+        self->timer_due_ = Clock::time_point::max();
+        self->act(CURL_SOCKET_TIMEOUT, 0);
       });
     });
   }
@@ -469,9 +485,10 @@ class Driver : public std::enable_shared_from_this<Driver> {
   std::optional<asio::steady_timer> timer_;
   long timer_ms_ = -1;
   bool timer_changed_ = false;
-  unsigned long timer_round_ = 0;
+  Clock::time_point timer_due_ = Clock::time_point::max();    // what libcurl asked for
+  Clock::time_point timer_armed_ = Clock::time_point::max();  // what the timer waits for
   std::vector<std::unique_ptr<Waiting>>* ready_ = nullptr;
-  std::vector<std::shared_ptr<Socket>> looking_;
+  std::vector<std::pair<std::shared_ptr<Socket>, int>> trying_;  // directions libcurl tries once itself
   std::unordered_map<Socket*, std::shared_ptr<Socket>> sockets_;
   std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;
 };

@@ -2,16 +2,25 @@
 
 namespace ludora {
 
-Runtime::Runtime(unsigned workers, unsigned blocking)
-    : guard_(asio::make_work_guard(io_)), pool_(blocking == 0 ? 4 : blocking) {
+Runtime::Runtime(unsigned workers, unsigned blocking) : pool_(blocking == 0 ? 4 : blocking) {
   if (workers == 0) workers = std::max(2u, std::thread::hardware_concurrency());
   workers_.reserve(workers);
-  for (unsigned i = 0; i < workers; ++i) workers_.emplace_back([this] { io_.run(); });
+  for (unsigned i = 0; i < workers; ++i) {
+    auto& worker = *workers_.emplace_back(std::make_unique<Worker>());
+    worker.thread = std::thread([&worker] { worker.io.run(); });
+  }
 }
 
-Runtime::~Runtime() { stop(); }
+Runtime::~Runtime() {
+  stop();
+  for (auto& worker : workers_) worker->io.shutdown();
+}
 
-void Runtime::spawn(Task<void> task) { asio::co_spawn(io_, std::move(task), asio::detached); }
+asio::io_context::executor_type Runtime::executor() {
+  return workers_[next_.fetch_add(1, std::memory_order_relaxed) % workers_.size()]->io.get_executor();
+}
+
+void Runtime::spawn(Task<void> task) { asio::co_spawn(executor(), std::move(task), asio::detached); }
 
 Task<void> Runtime::sleep(std::chrono::milliseconds duration) {
   asio::steady_timer timer(co_await asio::this_coro::executor, duration);
@@ -19,12 +28,13 @@ Task<void> Runtime::sleep(std::chrono::milliseconds duration) {
 }
 
 void Runtime::stop() {
-  guard_.reset();
-  io_.stop();
   for (auto& worker : workers_) {
-    if (worker.joinable()) worker.join();
+    worker->guard.reset();
+    worker->io.stop();
   }
-  workers_.clear();
+  for (auto& worker : workers_) {
+    if (worker->thread.joinable()) worker->thread.join();
+  }
   pool_.stop();
   pool_.join();
 }

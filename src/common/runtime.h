@@ -1,6 +1,9 @@
 #pragma once
 // The asynchronous runtime: worker threads that run command tasks as coroutines, and a
 // separate pool for blocking work (file creation and writes) so that workers never stall.
+// Each worker turns an io_context of its own: a task stays on the thread it was given, and
+// what it waits for (timers, sockets, its HTTP exchanges) completes on that same thread, with
+// no hand-over between threads on the way.
 #include <utility>  // boost 1.74 asio/awaitable.hpp uses std::exchange without including it
 
 #include <boost/asio.hpp>
@@ -11,7 +14,9 @@
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 #endif
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -36,7 +41,8 @@ class Runtime {
   Runtime(const Runtime&) = delete;
   Runtime& operator=(const Runtime&) = delete;
 
-  asio::io_context::executor_type executor() { return io_.get_executor(); }
+  // The next worker's executor, in turn.
+  asio::io_context::executor_type executor();
 
   // Starts a task and does not wait for it; an escaping exception is dropped.
   void spawn(Task<void> task);
@@ -51,10 +57,22 @@ class Runtime {
   void stop();
 
  private:
-  asio::io_context io_;
-  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard_;
+  // One thread's context; its shutdown is reachable so that every context drops its tasks
+  // while all of them still exist (a dropped task may hand something to another worker).
+  class WorkerContext : public asio::io_context {
+   public:
+    WorkerContext() : asio::io_context(1) {}
+    using asio::io_context::shutdown;
+  };
+  struct Worker {
+    WorkerContext io;
+    std::optional<asio::executor_work_guard<asio::io_context::executor_type>> guard{asio::make_work_guard(io)};
+    std::thread thread;
+  };
+
+  std::vector<std::unique_ptr<Worker>> workers_;
+  std::atomic<std::size_t> next_{0};
   asio::thread_pool pool_;
-  std::vector<std::thread> workers_;
 };
 
 // Turns the completion handler of an awaiting coroutine into a function that may be called once
