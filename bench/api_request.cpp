@@ -195,7 +195,7 @@ constexpr std::size_t kRequestsPerRun = 2000;
 // Each round runs both, in alternating order.
 void BM_OneInFlight(benchmark::State& state) {
   static Peer peer;
-  Runtime runtime(getenv("WORKERS") ? atoi(getenv("WORKERS")) : 0);
+  Runtime runtime;  // the launcher's own: one worker per core
   const std::string base = peer.base_url();
   const std::string url = base + kPath;
   std::vector<double> ours_us, plain_us, ratios;
@@ -204,7 +204,6 @@ void BM_OneInFlight(benchmark::State& state) {
       double ours = 0;
       double plain = 0;
       for (int k = 0; k < 2; ++k) {
-        if (getenv("ONLY") && std::string(getenv("ONLY")) == "ours") { plain = 1; ours = timed([&] { return api_requests(runtime, base, kRequestsPerRun, 1); }); break; }
         if ((round + k) % 2 == 0) {
           ours = timed([&] { return api_requests(runtime, base, kRequestsPerRun, 1); });
         } else {
@@ -229,7 +228,7 @@ void BM_OneInFlight(benchmark::State& state) {
 // state.range(0) requests in flight: api_request's rate over a one-thread multi loop's.
 void BM_ManyInFlight(benchmark::State& state) {
   static Peer peer;
-  Runtime runtime(getenv("WORKERS") ? atoi(getenv("WORKERS")) : 0);
+  Runtime runtime;
   const auto lanes = static_cast<std::size_t>(state.range(0));
   const std::string base = peer.base_url();
   const std::string url = base + kPath;

@@ -51,7 +51,6 @@ struct Socket {
   int wanted = 0;                                            // CURL_POLL_IN / _OUT / _INOUT
   bool reading = false;                                      // a wait for each direction is under way
   bool writing = false;
-  bool wrote = false;  // a write wait was made before
 };
 
 struct Transfer {
@@ -371,17 +370,13 @@ class Driver : public std::enable_shared_from_this<Driver> {
   }
 
   // Keeps one wait under way for each direction libcurl wants, and none it no longer wants (a
-  // wait cut short by the socket's end would wake a thread for nothing). Asio reports readiness
-  // as it changes, so what became ready before a wait began would never be reported: once the
-  // wait is under way, libcurl tries that direction once itself. The first write wait of a
-  // socket needs no such try, as Asio looks at the socket's state when it begins.
+  // wait cut short by the socket's end would wake a thread for nothing). A wait looks at the
+  // socket's state as it begins, so what became ready before it is not missed.
   void watch(const std::shared_ptr<Socket>& socket) {
     if (!socket->descriptor) return;
     auto wait = [&](bool& under_way, asio::posix::descriptor_base::wait_type type, int event) {
       if (under_way) return;
       under_way = true;
-      if (event == CURL_CSELECT_IN || socket->wrote) trying_.emplace_back(socket, event);
-      if (event == CURL_CSELECT_OUT) socket->wrote = true;
       socket->descriptor->async_wait(type, [self = shared_from_this(), socket, event](boost::system::error_code e) {
         self->on_ready(socket, event, e);
       });
@@ -417,18 +412,9 @@ class Driver : public std::enable_shared_from_this<Driver> {
 
   // Runs what libcurl asked for at once, and sets the timer for what it asked for later.
   void settle() {
-    for (int round = 0; round < 64; ++round) {
-      auto trying = std::exchange(trying_, {});
-      for (auto& [socket, event] : trying) {
-        if (socket->descriptor && (socket->wanted & (event == CURL_CSELECT_IN ? CURL_POLL_IN : CURL_POLL_OUT)) != 0)
-          act(socket->fd, event);
-      }
-      const bool now = timer_changed_ && timer_ms_ == 0;
-      if (now) {
-        timer_changed_ = false;
-        act(CURL_SOCKET_TIMEOUT, 0);
-      }
-      if (trying.empty() && !now) break;
+    for (int round = 0; round < 64 && timer_changed_ && timer_ms_ == 0; ++round) {
+      timer_changed_ = false;
+      act(CURL_SOCKET_TIMEOUT, 0);
     }
     if (!timer_changed_) return;
     timer_changed_ = false;
@@ -488,7 +474,6 @@ class Driver : public std::enable_shared_from_this<Driver> {
   Clock::time_point timer_due_ = Clock::time_point::max();    // what libcurl asked for
   Clock::time_point timer_armed_ = Clock::time_point::max();  // what the timer waits for
   std::vector<std::unique_ptr<Waiting>>* ready_ = nullptr;
-  std::vector<std::pair<std::shared_ptr<Socket>, int>> trying_;  // directions libcurl tries once itself
   std::unordered_map<Socket*, std::shared_ptr<Socket>> sockets_;
   std::unordered_map<CURL*, std::shared_ptr<Transfer>> active_;
 };
@@ -592,11 +577,11 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   if (t.driver->hand_over(t, data, length)) return length;
   // What arrives while the reader is busy is gathered into one chunk, up to a bound, and only
   // then is the transfer held back.
-  if (t.buffered.size() >= stream_buffer_limit) {
+  if (!t.buffered.empty() && t.buffered.size() + length > stream_buffer_limit) {
     t.consumer_paused = true;
     return CURL_WRITEFUNC_PAUSE;  // libcurl keeps this data and offers it again on resume
   }
-  if (t.buffered.capacity() == 0) t.buffered.reserve(stream_buffer_limit + stream_receive_buffer);
+  if (t.buffered.capacity() == 0) t.buffered.reserve(std::max(stream_buffer_limit, length));
   t.buffered.append(data, length);
   return length;
 }

@@ -16,8 +16,9 @@ namespace ludora::platform {
 // Flushes the stream and then the file's data to the disk.
 Result<void> flush_to_disk(std::FILE* file);
 
-// Starts writing length bytes from offset to the disk and does not wait for them, so that the
-// final flush has little left to do. Only a hint: a failure here shows at the flush.
+// Starts writing the whole pages among length bytes from offset to the disk and does not wait
+// for them, so that the final flush has little left to do; a page cut at the end goes with the
+// next call's range. Only a hint: a failure here shows at the flush.
 void start_write_back(std::FILE* file, std::uint64_t offset, std::uint64_t length);
 
 class ReleaseFile {

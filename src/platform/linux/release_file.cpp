@@ -45,7 +45,14 @@ Result<void> flush_to_disk(std::FILE* file) {
 }
 
 void start_write_back(std::FILE* file, std::uint64_t offset, std::uint64_t length) {
-  (void)sync_file_range(fileno(file), static_cast<off_t>(offset), static_cast<off_t>(length), SYNC_FILE_RANGE_WRITE);
+  // Whole pages only: a page still being filled would be under write-out when the next write
+  // reaches it, and that write would wait for the disk.
+  static const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
+  const std::uint64_t begin = offset / page * page;
+  const std::uint64_t end = (offset + length) / page * page;
+  if (end <= begin) return;
+  (void)sync_file_range(fileno(file), static_cast<off_t>(begin), static_cast<off_t>(end - begin),
+                        SYNC_FILE_RANGE_WRITE);
 }
 
 Result<ReleaseFile> ReleaseFile::open(const Folder& folder, std::string_view name) {
