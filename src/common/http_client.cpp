@@ -33,6 +33,8 @@ class NetworkStream final : public Stream {
         });
   }
 
+  void give_back(std::string spent) override { handle_->give_back(std::move(spent)); }
+
  private:
   Head head_;
   std::shared_ptr<detail::StreamHandle> handle_;

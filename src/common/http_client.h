@@ -45,6 +45,9 @@ class Stream {
   virtual const Head& head() const = 0;
   // The next chunk of the body; an empty optional once the body has ended.
   virtual Task<Result<std::optional<std::string>>> next() = 0;
+  // A chunk whose bytes the caller is done with: its memory takes a later chunk, so a long body
+  // reuses a few buffers instead of allocating one per chunk. Optional.
+  virtual void give_back(std::string spent) = 0;
 };
 
 // Errors follow one form for every caller; callers decide by the kind, never by the text:

@@ -74,6 +74,7 @@ struct Transfer {
   WaiterPtr<Result<Head>> head_done;  // stream: ended once
   WaiterPtr<Result<std::optional<std::string>>> pending_chunk;
   std::string buffered;          // body bytes that arrived while no reader waited
+  std::string spare;             // a chunk's memory the reader gave back
   bool consumer_paused = false;  // the write callback paused the transfer for want of a reader
   bool added = false;            // in the multi handle
   bool finished = false;
@@ -157,9 +158,9 @@ class Driver : public std::enable_shared_from_this<Driver> {
   void next(const std::shared_ptr<Transfer>& t, WaiterPtr<Result<std::optional<std::string>>> done) {
     section(false, [&] {
       if (!t->buffered.empty()) {
-        // A copy, so the gathering buffer keeps its capacity and never grows again.
-        deliver(done, Result<std::optional<std::string>>(std::optional<std::string>(t->buffered)));
-        t->buffered.clear();
+        // The gathered bytes go as they are; gathering goes on in the memory given back last.
+        auto chunk = std::exchange(t->buffered, take_spare(*t));
+        deliver(done, Result<std::optional<std::string>>(std::optional<std::string>(std::move(chunk))));
         if (!t->finished) resume(*t);
         return;
       }
@@ -182,6 +183,11 @@ class Driver : public std::enable_shared_from_this<Driver> {
       t->pending_chunk = std::move(done);
       resume(*t);
     });
+  }
+
+  void give_back(const std::shared_ptr<Transfer>& t, std::string spent) {
+    std::lock_guard lock(mutex_);
+    if (spent.capacity() > t->spare.capacity()) t->spare = std::move(spent);
   }
 
   // The reader is gone: the transfer ends without telling anyone.
@@ -319,8 +325,17 @@ class Driver : public std::enable_shared_from_this<Driver> {
   // The body callback's hand-over of one piece to a reader that waits; false when none waits.
   bool hand_over(Transfer& t, const char* data, std::size_t length) {
     if (!t.pending_chunk) return false;
-    deliver(t.pending_chunk, Result<std::optional<std::string>>(std::optional<std::string>(std::string(data, length))));
+    std::string chunk = take_spare(t);
+    chunk.assign(data, length);
+    deliver(t.pending_chunk, Result<std::optional<std::string>>(std::optional<std::string>(std::move(chunk))));
     return true;
+  }
+
+  static std::string take_spare(Transfer& t) {
+    std::string memory = std::move(t.spare);
+    t.spare = std::string();
+    memory.clear();
+    return memory;
   }
 
  private:
@@ -581,7 +596,8 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     t.consumer_paused = true;
     return CURL_WRITEFUNC_PAUSE;  // libcurl keeps this data and offers it again on resume
   }
-  if (t.buffered.capacity() == 0) t.buffered.reserve(std::max(stream_buffer_limit, length));
+  // Reserved at its first use; the memory then circulates between reader and transfer.
+  if (t.buffered.capacity() < stream_buffer_limit) t.buffered.reserve(stream_buffer_limit);
   t.buffered.append(data, length);
   return length;
 }
@@ -708,6 +724,8 @@ StreamHandle::~StreamHandle() { driver_->cancel(transfer_); }
 void StreamHandle::next(WaiterPtr<Result<std::optional<std::string>>> done) {
   driver_->next(transfer_, std::move(done));
 }
+
+void StreamHandle::give_back(std::string spent) { driver_->give_back(transfer_, std::move(spent)); }
 
 std::shared_ptr<Driver> driver_of(const asio::any_io_executor& executor) {
   return asio::use_service<DriverService>(asio::query(executor, asio::execution::context)).driver(executor);

@@ -78,6 +78,8 @@ class StreamHandle {
   void start(WaiterPtr<Result<Head>> head_done);
   // Lets the transfer deliver its next chunk (or its end) to done.
   void next(WaiterPtr<Result<std::optional<std::string>>> done);
+  // Keeps a used chunk's memory for a later chunk.
+  void give_back(std::string spent);
 
  private:
   std::shared_ptr<Driver> driver_;

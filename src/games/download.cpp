@@ -412,6 +412,7 @@ Task<void> run_download(Runtime& runtime, DownloadRequest request) {
     if (writing) {
       auto write_failed = co_await writing->wait();
       const std::size_t length = writing->data->size();
+      body->give_back(std::move(*writing->data));
       writing.reset();
       if (write_failed) {
         send_error(channel, "写入文件失败: " + *write_failed);

@@ -201,19 +201,23 @@ TEST(HttpFetch, ResumesOnTheAwaitingExecutor) {
   loop.join();
 }
 
-Task<std::string> read_all(std::unique_ptr<Stream> stream) {
+// giving_back: each chunk's memory goes back to the stream once its bytes are taken.
+Task<std::string> read_all(std::unique_ptr<Stream> stream, bool giving_back = false) {
   std::string all;
   for (;;) {
     auto chunk = co_await stream->next();
     if (!chunk.ok()) co_return "error: " + chunk.error();
     if (!chunk.value()) co_return all;
     all += *chunk.value();
+    if (giving_back) stream->give_back(std::move(*chunk.value()));
   }
 }
 
 TEST(HttpStream, DeliversTheBodyInOrderAfterTheHead) {
+  // Large enough for many chunks, some gathered while the reader is busy; no byte repeats its
+  // neighbour's place, so a reused buffer with stale bytes shows.
   std::string big;
-  for (int i = 0; i < 300000; ++i) big += std::to_string(i % 10);
+  for (int i = 0; i < (24 << 20); ++i) big += static_cast<char>(i % 251);
   LoopbackHttp peer([&](const Received& request, Reply& reply) {
     if (request.target == "/file") {
       reply.send(200, "application/octet-stream", big);
@@ -227,7 +231,10 @@ TEST(HttpStream, DeliversTheBodyInOrderAfterTheHead) {
   EXPECT_EQ(stream.value()->head().status, 200);
   EXPECT_EQ(stream.value()->head().content_type, "application/octet-stream");
   EXPECT_EQ(stream.value()->head().content_length, big.size());
-  EXPECT_EQ(run(read_all(std::move(stream.value()))), big);
+  EXPECT_TRUE(run(read_all(std::move(stream.value()))) == big);
+  auto again = run(open({.url = peer.url("/file")}));
+  ASSERT_TRUE(again.ok()) << again.error();
+  EXPECT_TRUE(run(read_all(std::move(again.value()), true)) == big) << "with the chunks' memory given back";
 
   auto empty = run(open({.url = peer.url("/empty")}));
   ASSERT_TRUE(empty.ok()) << empty.error();
