@@ -15,14 +15,13 @@
 #include <vector>
 
 #include "common/runtime.h"
+#include "paired_rounds.h"
 #include "service/api_request.h"
 
 namespace {
 
 using namespace ludora;
 using tcp = asio::ip::tcp;
-using Seconds = std::chrono::duration<double>;
-
 constexpr std::string_view kAnswer =
     "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: 40\r\n"
     "Connection: close\r\n\r\n{\"status\":200,\"msg\":\"ok\",\"data\":[1,2,3]}";
@@ -169,24 +168,9 @@ bool api_requests(Runtime& runtime, const std::string& base_url, std::size_t cou
   return ok;
 }
 
-template <class Fn>
-double timed(Fn fn) {
-  auto start = std::chrono::steady_clock::now();
-  if (!fn()) return -1;
-  return Seconds(std::chrono::steady_clock::now() - start).count();
-}
-
-void report_ratios(benchmark::State& state, const std::string& name, std::vector<double> ratios) {
-  std::sort(ratios.begin(), ratios.end());
-  state.counters[name + "_min"] = ratios.front();
-  state.counters[name + "_median"] = ratios[ratios.size() / 2];
-  state.counters[name + "_max"] = ratios.back();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using bench::median;
+using bench::report_ratios;
+using bench::timed;
 
 constexpr std::size_t kRounds = 9;
 constexpr std::size_t kRequestsPerRun = 2000;

@@ -20,6 +20,7 @@
 
 #include "common/runtime.h"
 #include "games/download.h"
+#include "paired_rounds.h"
 
 namespace fs = std::filesystem;
 using namespace ludora;
@@ -108,27 +109,9 @@ bool run_program(std::vector<const char*> argv) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-using Seconds = std::chrono::duration<double>;
-
-template <class Fn>
-double timed(Fn fn) {
-  auto start = std::chrono::steady_clock::now();
-  if (!fn()) return -1;
-  return Seconds(std::chrono::steady_clock::now() - start).count();
-}
-
-// Minimum, median and maximum of the ratios taken round by round.
-void report_ratios(benchmark::State& state, const std::string& name, std::vector<double> ratios) {
-  std::sort(ratios.begin(), ratios.end());
-  state.counters[name + "_min"] = ratios.front();
-  state.counters[name + "_median"] = ratios[ratios.size() / 2];
-  state.counters[name + "_max"] = ratios.back();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
+using bench::median;
+using bench::report_ratios;
+using bench::timed;
 
 // One iteration of state.range(0) rounds; each round times the three ways in a rotating order,
 // so that a slow moment of the machine falls on each of them alike.
