@@ -236,6 +236,7 @@ export class Launcher {
     this.home = home;
     this.logs = logs;
     this.windowId = undefined;
+    this.endingAt = undefined; // how many console messages there were when the program was told to end
   }
 
   get pid() {
@@ -270,9 +271,15 @@ export class Launcher {
     return this.consoleMessages().map((message) => message.text);
   }
 
-  /** Fails when a page wrote an error to its console, other than texts matching one of `allow` (regular expressions). */
+  /**
+   * Fails when a page wrote an error to its console, other than texts matching one of `allow`
+   * (regular expressions). What the pages log once the program was told to end is left out: the
+   * network process may go before them, and their connections fail then.
+   */
   expectNoConsoleErrors({ allow = [] } = {}) {
-    const errors = this.consoleMessages().filter((m) => m.level === 'ERROR' && !allow.some((pattern) => pattern.test(m.text)));
+    const errors = this.consoleMessages()
+      .slice(0, this.endingAt)
+      .filter((m) => m.level === 'ERROR' && !allow.some((pattern) => pattern.test(m.text)));
     if (errors.length > 0)
       throw new Error(`the web view's console shows errors:\n${errors.map((m) => `  ${m.source || 'console'}: ${m.text} (${m.url})`).join('\n')}`);
   }
@@ -560,6 +567,7 @@ export async function loginByQr(app, service, { memberId } = {}) {
 export async function quitByButton(app) {
   const button = await app.byLabel('退出程序');
   await waitFor(() => app.reachable(button), { what: 'nothing over the exit button' });
+  app.endingAt = app.consoleMessages().length;
   // The program may end before the driver has answered the click; a click that failed while it
   // still runs is a failure.
   await button.click().catch(async (error) => {
