@@ -61,10 +61,11 @@ function windows(pid, name) {
   }
 }
 
-/** Spread of the grey levels in a part of a window: about 0 while it is one flat colour, above once text is drawn on it. */
+/** Spread of the colour levels in a part of a window: about 0 while it is one flat colour, above once text is drawn on it. */
 function spread(id, crop) {
   try {
-    return Number(execFileSync('import', ['-window', id, '-crop', crop, '-colorspace', 'gray', '-format', '%[fx:standard_deviation]', 'info:'], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] }));
+    const args = ['-window', id, '-crop', crop, '+repage', '-format', '%[fx:standard_deviation]', 'info:'];
+    return Number(execFileSync('import', args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] })) || 0;
   } catch {
     return 0;
   }

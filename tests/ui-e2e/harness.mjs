@@ -297,6 +297,29 @@ export class Launcher {
     return shown;
   }
 
+  /**
+   * From now on notes the text of everything added to the page (until it reloads), so that a
+   * message shown for a moment, such as a toast of one second, is not missed between two looks.
+   * Each call forgets what was noted before.
+   */
+  async noteTexts() {
+    await this.read(`const noting = !!window.__journeyTexts;
+      window.__journeyTexts = [];
+      if (noting) return;
+      new MutationObserver((changes) => {
+        for (const change of changes)
+          for (const node of change.addedNodes) if (node.textContent.trim()) window.__journeyTexts.push(node.textContent.trim());
+      }).observe(document.body, { childList: true, subtree: true });`);
+  }
+
+  /** Waits until a text containing `text` was shown since `noteTexts`, for however short a time. */
+  async waitForNoted(text, { timeout = patience } = {}) {
+    await waitFor(async () => (await this.read('return window.__journeyTexts ?? []')).some((shown) => shown.includes(text)), {
+      timeout,
+      what: `the text "${text}" to have been shown`,
+    });
+  }
+
   /** Waits until an element showing `text` is visible, and returns it. */
   async waitForText(text, { timeout = patience, exact = true } = {}) {
     return waitFor(async () => (await this.elements(text, { exact }))[0], { timeout, what: `the text "${text}"` });
