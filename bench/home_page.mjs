@@ -149,8 +149,10 @@ async function homePage(count) {
   const home = freshHome();
   let app;
   try {
+    // The home page lists the games the service marks for it.
+    const listed = (await service.get('/index/Index/getGameList')).data.filter((g) => g.isad === 1).length;
     app = await launch(home);
-    await waitFor(async () => (await cards(app)) === count, { timeout: 60000, what: `${count} cards` });
+    await waitFor(async () => (await cards(app)) === listed, { timeout: 60000, what: `${listed} cards` });
     await painted(app);
     await sleep(2000);
     const rendered = memory(app.pid);
@@ -163,7 +165,7 @@ async function homePage(count) {
       // Entering the home route by its navigation item, until the grid's frame has been painted.
       const start = now();
       await app.clickText('推荐游戏', { exact: true });
-      await waitFor(async () => (await cards(app)) === count, { timeout: 60000, step: 5, what: 'the grid' });
+      await waitFor(async () => (await cards(app)) === listed, { timeout: 60000, step: 5, what: 'the grid' });
       await painted(app);
       paint.push(now() - start);
     }
@@ -176,12 +178,13 @@ async function homePage(count) {
       // Typed, or all of it selected and deleted (Control+A, then Backspace).
       await input.sendKeys(narrowing ? '天剑' : '\uE009a\uE000\uE003');
       // Clearing shows the whole list at once; a typed text only once it has settled.
-      await waitFor(async () => (await cards(app)) === (narrowing ? 1 : count), { timeout: 30000, step: 5, what: 'the settled search' });
+      await waitFor(async () => (await cards(app)) === (narrowing ? 1 : listed), { timeout: 30000, step: 5, what: 'the settled search' });
       await painted(app);
       if (narrowing) search.push(now() - start - 300);
     }
     return {
       games: count,
+      cards: listed,
       homeToGridMs: Math.round(median(paint)),
       searchBeyondSettleMs: Math.round(median(search)),
       ...rendered,
@@ -194,33 +197,43 @@ async function homePage(count) {
   }
 }
 
-// --- run ---
+// --- run: BENCH_PARTS picks the parts (default all three, "123") ---
 
-const sizes = assetSizes();
-console.log('1. assets (Brotli quality 11)');
-console.table(sizes.rows);
-console.log(`first paint: ${sizes.firstPaintKiB} KiB Brotli; lazily loaded chunks: ${sizes.lazyKiB} KiB`);
+const parts = process.env.BENCH_PARTS ?? '123';
 
-const work = mkdtempSync(join(tmpdir(), 'ludora-bench-'));
-writeFileSync(join(work, 'bare.html'), '<!doctype html><title>bare-loaded</title><body>bare</body>');
-// The launcher's home page asks the member service for its settings and games.
-const service = await startService();
-const starts = [];
-try {
-  for (let round = 0; round < ROUNDS; round++) starts.push({ launcherLess1s: await launcherStart(), ...(await bareStart(work)) });
-} finally {
-  await service.stop();
-  rmSync(work, { recursive: true, force: true });
+if (parts.includes('1')) {
+  const sizes = assetSizes();
+  console.log('1. assets (Brotli quality 11)');
+  console.table(sizes.rows);
+  console.log(`first paint: ${sizes.firstPaintKiB} KiB Brotli; lazily loaded chunks: ${sizes.lazyKiB} KiB`);
 }
-const launcherS = median(starts.map((s) => s.launcherLess1s));
-const bareS = median(starts.map((s) => s.seconds));
-console.log('2. start to the title bar painted (less 1 s) beside a bare page loaded, s');
-console.table(starts.map((s) => ({ launcherLess1s: s.launcherLess1s.toFixed(3), bare: s.seconds.toFixed(3), barePssMiB: s.pssMiB, bareRssMiB: s.rssMiB })));
-console.log(`median: launcher ${launcherS.toFixed(3)} s, bare ${bareS.toFixed(3)} s, ratio ${(launcherS / bareS).toFixed(2)}`);
 
-console.log('3. the home page');
-const grids = [];
-for (const count of [20, 2000]) grids.push(await homePage(count));
-console.table(grids);
-const barePss = median(starts.map((s) => s.pssMiB));
-console.log(`PSS with the home route rendered (20 games) beside the bare page: ${grids[0].pssMiB} / ${barePss} MiB = ${(grids[0].pssMiB / barePss).toFixed(2)}`);
+const starts = [];
+if (parts.includes('2')) {
+  const work = mkdtempSync(join(tmpdir(), 'ludora-bench-'));
+  writeFileSync(join(work, 'bare.html'), '<!doctype html><title>bare-loaded</title><body>bare</body>');
+  // The launcher's home page asks the member service for its settings and games.
+  const service = await startService();
+  try {
+    for (let round = 0; round < ROUNDS; round++) starts.push({ launcherLess1s: await launcherStart(), ...(await bareStart(work)) });
+  } finally {
+    await service.stop();
+    rmSync(work, { recursive: true, force: true });
+  }
+  const launcherS = median(starts.map((s) => s.launcherLess1s));
+  const bareS = median(starts.map((s) => s.seconds));
+  console.log('2. start to the title bar painted (less 1 s) beside a bare page loaded, s');
+  console.table(starts.map((s) => ({ launcherLess1s: s.launcherLess1s.toFixed(3), bare: s.seconds.toFixed(3), barePssMiB: s.pssMiB, bareRssMiB: s.rssMiB })));
+  console.log(`median: launcher ${launcherS.toFixed(3)} s, bare ${bareS.toFixed(3)} s, ratio ${(launcherS / bareS).toFixed(2)}`);
+}
+
+if (parts.includes('3')) {
+  console.log('3. the home page');
+  const grids = [];
+  for (const count of [20, 2000]) grids.push(await homePage(count));
+  console.table(grids);
+  if (starts.length > 0) {
+    const barePss = median(starts.map((s) => s.pssMiB));
+    console.log(`PSS with the home route rendered (20 games) beside the bare page: ${grids[0].pssMiB} / ${barePss} MiB = ${(grids[0].pssMiB / barePss).toFixed(2)}`);
+  }
+}
