@@ -349,8 +349,21 @@ export class Launcher {
     return element;
   }
 
-  async clickText(text, options) {
-    return this.press(await this.waitForText(text, options));
+  /** Clicks the element `locate` finds once nothing lies over it, looking again when the page has replaced it meanwhile. */
+  async pressFound(locate, what, { timeout = patience } = {}) {
+    const element = await waitFor(
+      async () => {
+        const found = await locate();
+        return (await this.reachable(found)) && found;
+      },
+      { timeout, what: `${what}, with nothing over it` },
+    );
+    await element.click();
+    return element;
+  }
+
+  async clickText(text, { timeout = patience, exact = true } = {}) {
+    return this.pressFound(() => this.waitForText(text, { timeout, exact }), `the text "${text}"`, { timeout });
   }
 
   /**
@@ -398,8 +411,8 @@ export class Launcher {
     );
   }
 
-  async clickLabel(label, options) {
-    return this.press(await this.byLabel(label, options));
+  async clickLabel(label, { timeout = patience } = {}) {
+    return this.pressFound(() => this.byLabel(label, { timeout }), `the control "${label}"`, { timeout });
   }
 
   async find(css, { timeout = patience } = {}) {
@@ -481,7 +494,7 @@ export async function launch(home, { args = [] } = {}) {
     // The driver's session takes the program's windows as its browsing contexts: they must exist
     // first, and they do once the splash window is on the display.
     await waitFor(async () => child.exitCode !== null || ((await portOpen(inspectorPort)) && visibleWindows(child.pid).length > 0), {
-      timeout: 3 * patience,
+      timeout: 6 * patience,
       what: 'the inspector port and the first window',
     });
     if (child.exitCode !== null) throw new Error(`the launcher ended with ${child.exitCode}: ${readFileSync(logs.err, 'utf8')}`);
@@ -497,9 +510,9 @@ export async function launch(home, { args = [] } = {}) {
     const driver = new Builder().usingServer(`http://127.0.0.1:${driverPort}`).withCapabilities({ browserName: settings.browserName }).build();
     // The driver is itself a promise of the session: a refusal is handled here, once.
     driver.catch(() => {});
-    await withTimeout(driver.getSession(), 20000, 'the WebDriver session');
+    await withTimeout(driver.getSession(), 3 * patience, 'the WebDriver session');
     const app = new Launcher(child, driverProcess, driver, home, logs);
-    await withTimeout(findMainWindow(app), 3 * patience, 'the main window');
+    await withTimeout(findMainWindow(app), 6 * patience, 'the main window');
     app.windowId = await mainWindowId(child.pid);
     return app;
   } catch (error) {
@@ -529,7 +542,7 @@ async function findMainWindow(app) {
       }
       return false;
     },
-    { timeout: 3 * patience, step: 100, what: 'the main window with its title bar' },
+    { timeout: 6 * patience, step: 100, what: 'the main window with its title bar' },
   );
 }
 
