@@ -349,17 +349,26 @@ export class Launcher {
     return element;
   }
 
-  /** Clicks the element `locate` finds once nothing lies over it, looking again when the page has replaced it meanwhile. */
+  /**
+   * Clicks the element `locate` finds once nothing lies over it, looking again when the page has
+   * replaced it meanwhile, or when something came over it between the look and the click (a toast
+   * leaving slides up over the title bar for a moment).
+   */
   async pressFound(locate, what, { timeout = patience } = {}) {
-    const element = await waitFor(
+    return waitFor(
       async () => {
         const found = await locate();
-        return (await this.reachable(found)) && found;
+        if (!(await this.reachable(found))) return undefined;
+        try {
+          await found.click();
+        } catch (error) {
+          if (error.name === 'ElementClickInterceptedError') return undefined;
+          throw error;
+        }
+        return found;
       },
       { timeout, what: `${what}, with nothing over it` },
     );
-    await element.click();
-    return element;
   }
 
   async clickText(text, { timeout = patience, exact = true } = {}) {
