@@ -6,6 +6,8 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { By, Key } from 'selenium-webdriver';
 import { journey, loginByQr, waitFor } from '../harness.mjs';
 
+/** The JSON bodies the service received on a path, in order. */
+const bodiesSent = async (service, path) => (await service.requests({ path })).map((r) => JSON.parse(r.body));
 const memberOf = async (service, id = 10086) => (await service.control('GET', 'state')).members.find((m) => m.memberlist_id === id);
 const balances = (app) => app.read('return [...document.querySelectorAll("[data-balance]")].map((b) => [b.dataset.balance, b.firstElementChild.textContent]);');
 const balanceOf = async (app, field) => Object.fromEntries(await balances(app))[field];
@@ -50,7 +52,10 @@ async function dialog(app, title) {
 async function typeInto(app, placeholder, text) {
   const input = await app.find(`input[placeholder=${JSON.stringify(placeholder)}]`);
   await input.click();
-  await input.sendKeys(Key.chord(Key.CONTROL, 'a'), Key.BACK_SPACE, text);
+  const before = await input.getAttribute('value');
+  for (let i = 0; i < before.length; i++) await input.sendKeys(Key.BACK_SPACE);
+  await input.sendKeys(text);
+  await waitFor(async () => (await input.getAttribute('value')) === text, { timeout: 2000, what: `"${text}" in ${placeholder} (it holds "${await input.getAttribute('value')}")` });
 }
 
 /** A button by its text within an element (the first one shown). */
@@ -170,8 +175,9 @@ journey('a mobile number is bound and changed with the SMS codes the service sen
   await app.waitForText('手机号更换成功');
   await app.waitForText('137****5679', { timeout: 10000 });
   assert.equal((await memberOf(service, 10087)).mobile, '13712345679');
-  const bound = (await service.requests({ path: '/api/Member/Memberlist/update' })).map((r) => Object.keys(r.body));
-  assert.deepEqual(bound.at(-1), ['infostatus', 'memberlist_id', 'mobile', 'verify', 'verify_id']);
+  const bound = await bodiesSent(service, '/api/Member/Memberlist/update');
+  assert.deepEqual(Object.keys(bound.at(-1)), ['infostatus', 'memberlist_id', 'mobile', 'verify', 'verify_id']);
+  assert.deepEqual(bound.map((b) => [b.infostatus, b.mobile]), [['0', '13912345678'], ['1', '13712345679'], ['1', '13712345679']]);
   assertNotLogged(app, ['13912345678', '13712345679', first, second]);
 });
 
@@ -209,7 +215,7 @@ journey('an invite code binds while the programme runs and is refused once it ha
   await app.waitForText('李白', { timeout: 10000 });
   await app.find('img[alt=认证]');
   await app.waitForText('283******');
-  const sent = (await service.requests({ path: '/api/Member/Memberlist/updates' })).at(-1).body;
+  const sent = (await bodiesSent(service, '/api/Member/Memberlist/updates')).at(-1);
   assert.deepEqual(sent, { memberlist_id: '10086', real_name: '李白', sfnum: '330106199001011234', qq: '28374651' });
   assert.deepEqual(Object.keys(sent), ['memberlist_id', 'real_name', 'sfnum', 'qq']);
   assertNotLogged(app, ['330106199001011234', '28374651']);
@@ -241,7 +247,7 @@ journey('a recharge exchange from the member centre and from a game card sends t
   await app.screenshot('exchange-dialog');
   await (await buttonIn(box, '立即充值')).click();
   await app.waitForText('充值成功', { exact: false, timeout: 10000 });
-  let sent = (await service.requests({ path: '/api/Member/Api/gameExchangeHandle' })).at(-1).body;
+  let sent = (await bodiesSent(service, '/api/Member/Api/gameExchangeHandle')).at(-1);
   assert.deepEqual(Object.keys(sent), exchangeKeys);
   assert.deepEqual(sent, { gid: '101', payChan: '10101', hbtype: '1', type: '1', account: 'yx8888', h1amount: '100', h2amount: '0', h1zs: '0', typeName: '' });
   const afterFirst = String(Number(member.bal) - 100);
@@ -258,7 +264,7 @@ journey('a recharge exchange from the member centre and from a game card sends t
   await fillExchange(app, box, { account: 'tj2026', amount: 50, payWith: '苍穹币' });
   await (await buttonIn(box, '立即充值')).click();
   await app.waitForText('充值成功', { exact: false, timeout: 10000 });
-  sent = (await service.requests({ path: '/api/Member/Api/gameExchangeHandle' })).at(-1).body;
+  sent = (await bodiesSent(service, '/api/Member/Api/gameExchangeHandle')).at(-1);
   assert.deepEqual(Object.keys(sent), exchangeKeys);
   assert.equal(sent.gid, '102');
   assert.equal((await memberOf(service)).bal, String(Number(member.bal) - 150));
@@ -297,7 +303,7 @@ journey('a top-up and a membership are paid by QR code: the service confirms, th
   await app.clickText('立即充值');
   await app.waitForText('订单创建成功,请扫码支付');
   let { outTradeNo } = await paymentDialog(app, service, 30);
-  const created = (await service.requests({ path: '/api/Pays/CreatePayment' })).at(-1).body;
+  const created = (await bodiesSent(service, '/api/Pays/CreatePayment')).at(-1);
   assert.deepEqual(Object.keys(created), ['memberlist_id', 'membervips_id', 'sum', 'bg', 'name', 'mark', 'type', 'paytype', 'qq', 'typename', 'zsye', 'sj']);
   assert.deepEqual(created, { memberlist_id: '10086', membervips_id: '0', sum: '30', bg: '', name: '', mark: '', type: '3', paytype: '1', qq: '28374651', typename: '微信', zsye: '15', sj: '300' });
   await app.screenshot('payment-dialog');
@@ -310,7 +316,7 @@ journey('a top-up and a membership are paid by QR code: the service confirms, th
   let box = await dialog(app, '开通会员');
   await (await buttonIn(box, '确定支付')).click();
   ({ outTradeNo } = await paymentDialog(app, service, 68));
-  const vip = (await service.requests({ path: '/api/Pays/CreatePayment' })).at(-1).body;
+  const vip = (await bodiesSent(service, '/api/Pays/CreatePayment')).at(-1);
   assert.deepEqual([vip.membervips_id, vip.sum, vip.paytype, vip.qq, vip.zsye, vip.sj, vip.type], ['2', '68', '2', 'null', '0', '0', '3']);
   await payAndWait(app, service, outTradeNo);
   assert.equal((await memberOf(service)).membervips_id, 2);
