@@ -12,29 +12,44 @@ const memberOf = async (service, id = 10086) => (await service.control('GET', 's
 const balances = (app) => app.read('return [...document.querySelectorAll("[data-balance]")].map((b) => [b.dataset.balance, b.firstElementChild.textContent]);');
 const balanceOf = async (app, field) => Object.fromEntries(await balances(app))[field];
 
-/** Clicks a text once nothing lies over it any more (a closing dialog's backdrop, a toast). */
-async function clickWhenFree(app, text, options) {
+/** Clicks once nothing lies over the target any more (a closing dialog's backdrop, a list, a toast). */
+async function clickFree(click, what) {
   await waitFor(async () => {
     try {
-      await app.clickText(text, options);
+      await click();
       return true;
     } catch (error) {
       if (error.name === 'ElementClickInterceptedError') return false;
       throw error;
     }
-  }, { timeout: 8000, what: `${text} to take a click` });
+  }, { timeout: 8000, what: `${what} to take a click` });
+}
+
+const clickWhenFree = (app, text, options) => clickFree(() => app.clickText(text, options), text);
+
+/** Clicks the innermost element within `root` whose text is `text`. */
+async function clickTextIn(root, text) {
+  const literal = JSON.stringify(text);
+  const element = await waitFor(async () => (await root.findElements(By.xpath(`.//*[normalize-space(.)=${literal}][not(*[normalize-space(.)=${literal}])]`)))[0], { what: `the text ${text}` });
+  await clickFree(() => element.click(), text);
+}
+
+/** Opens the title bar's member menu and picks an entry once the menu has stopped moving. */
+async function fromMemberMenu(app, entry) {
+  await clickWhenFree(app, '玩家中心');
+  await app.waitForText('会员储值多倍福利');
+  await sleep(500);
+  await clickWhenFree(app, entry);
 }
 
 async function openMemberCentre(app) {
-  await clickWhenFree(app, '玩家中心');
-  await clickWhenFree(app, '会员中心');
+  await fromMemberMenu(app, '会员中心');
   await app.waitForText('每日福利签到', { timeout: 10000 });
   await waitFor(async () => (await app.read('return document.querySelectorAll("[data-day-tile]").length;')) === 7, { what: 'the week strip' });
 }
 
 async function openStoredValue(app) {
-  await clickWhenFree(app, '玩家中心');
-  await clickWhenFree(app, '会员储值');
+  await fromMemberMenu(app, '会员储值');
   await app.waitForText('¥ 30元', { timeout: 10000 });
 }
 
@@ -69,12 +84,12 @@ async function buttonIn(root, text) {
 
 /** Picks an option of a kit select: its trigger, then the option's text in the list. */
 async function choose(app, trigger, option) {
-  await trigger.click();
+  await clickFree(() => trigger.click(), 'the select');
   const item = await waitFor(async () => {
     for (const o of await app.driver.findElements(By.css('[role=option]'))) if ((await o.getAttribute('textContent')).includes(option) && (await o.isDisplayed())) return o;
   }, { what: `the option ${option}` });
-  await item.click();
-  await sleep(300);
+  await clickFree(() => item.click(), option);
+  await waitFor(async () => (await app.driver.findElements(By.css('[role=listbox]'))).length === 0, { what: 'the list to close' });
 }
 
 /** The trigger of the kit select labelled `label`. */
@@ -228,8 +243,8 @@ const exchangeKeys = ['gid', 'payChan', 'hbtype', 'type', 'account', 'h1amount',
 async function fillExchange(app, box, { account, amount, payWith }) {
   await choose(app, await triggerOf(app, '充值通道'), '官方充值通道');
   await typeInto(app, '请输入您的游戏账号', account);
-  await app.clickText(`${amount}元`);
-  await app.clickText(payWith, { exact: false });
+  await clickTextIn(box, `${amount}元`);
+  await clickTextIn(box, payWith);
   await waitFor(async () => (await app.read('return document.querySelector("[data-testid=payment-line]").textContent;')) === `${payWith}：${amount}`, { what: 'the payment line' });
 }
 

@@ -16,7 +16,7 @@ export const whiteShimmer = "[background-image:linear-gradient(90deg,transparent
 function Banner({ tier, amount, height, badge }: { tier: MembershipTier; amount: string; height: number; badge: [number, number] }) {
   return (
     <div className="relative bg-cover bg-center" style={{ height, backgroundImage: `url(${pictureUrl(tier.img)})` }}>
-      <div className="absolute left-[35px] top-1/2 flex -translate-y-1/2 flex-col">
+      <div className="absolute left-[35px] top-1/2 z-10 flex -translate-y-1/2 flex-col">
         <ShimmerText className={`text-[22px] font-black italic text-primary ${whiteShimmer}`}>{tier.name}</ShimmerText>
         <span className="text-[18px] italic text-primary">{amount}</span>
         <ShimmerText className={`text-[#A8836B] ${whiteShimmer}`}>开通即可获得相应权益{String(tier.youxiaoqi ?? "")}天</ShimmerText>
