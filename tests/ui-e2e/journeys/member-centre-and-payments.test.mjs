@@ -137,7 +137,7 @@ journey('signing in and the daily gift show their toasts, their new button state
   const app = await launch();
   await loginByQr(app, service);
   await openMemberCentre(app);
-  await app.clickText('立即签到');
+  await clickWhenFree(app, '立即签到');
   await app.waitForText('签到成功,获得 会员币 +5');
   await app.waitForText('今日已签到', { timeout: 10000 });
   let member = await memberOf(service);
@@ -145,7 +145,7 @@ journey('signing in and the daily gift show their toasts, their new button state
   assert.equal(member.integral, '365');
   await waitFor(async () => (await app.read('return document.querySelectorAll("[data-day-tile=signed]").length;')) === 3, { what: 'today signed' });
 
-  await app.clickText('会员每日领取');
+  await clickWhenFree(app, '会员每日领取');
   await app.waitForText('领取成功,获得 会员币 +5');
   await app.waitForText('今日已领取', { timeout: 10000 });
   member = await memberOf(service);
@@ -160,7 +160,7 @@ journey('a mobile number is bound and changed with the SMS codes the service sen
   await openMemberCentre(app);
   const codeFor = async (mobile) => (await service.control('GET', 'state')).sms.filter((s) => s.mobile === mobile).at(-1)?.code;
 
-  await app.clickText('绑定手机');
+  await clickWhenFree(app, '绑定手机');
   let box = await dialog(app, '绑定手机号');
   await typeInto(app, '请输入手机号码.', '13912345678');
   await (await buttonIn(box, '获取验证码')).click();
@@ -174,7 +174,7 @@ journey('a mobile number is bound and changed with the SMS codes the service sen
   await app.waitForText('139****5678', { timeout: 10000 });
   assert.equal((await memberOf(service, 10087)).mobile, '13912345678');
 
-  await app.clickText('换绑');
+  await clickWhenFree(app, '换绑');
   box = await dialog(app, '更改手机号');
   await typeInto(app, '请输入手机号码.', '13712345679');
   await (await buttonIn(box, '获取验证码')).click();
@@ -204,7 +204,7 @@ journey('an invite code binds while the programme runs and is refused once it ha
   await openMemberCentre(app);
 
   await service.control('POST', 'settings', { inviteOpen: false });
-  await app.clickText('绑定邀请码');
+  await clickWhenFree(app, '绑定邀请码');
   let box = await dialog(app, '绑定邀请码得好礼');
   await app.waitForText('绑定邀请码 赠送 10 福利金');
   await typeInto(app, '请输入邀请码.', 'TV8888');
@@ -216,7 +216,7 @@ journey('an invite code binds while the programme runs and is refused once it ha
   await app.waitForText('已完成绑定', { timeout: 10000 });
   await waitFor(async () => (await balanceOf(app, 'gbal')) === String(Number(member.gbal) + 10), { what: 'the invite bonus' });
 
-  await app.clickText('实名认证');
+  await clickWhenFree(app, '实名认证');
   box = await dialog(app, '实名提示');
   await (await buttonIn(box, '去认证')).click();
   box = await dialog(app, '防沉迷认证');
@@ -253,7 +253,7 @@ journey('a recharge exchange from the member centre and from a game card sends t
   const member = await loginByQr(app, service);
   await openMemberCentre(app);
 
-  await app.clickText('游戏兑换');
+  await clickWhenFree(app, '游戏兑换');
   let box = await dialog(app, '充值兑换');
   await (await buttonIn(box, '立即充值')).click();
   assert.equal((await service.requests({ path: '/api/Member/Api/gameExchangeHandle' })).length, 0, 'no game chosen: nothing is sent');
@@ -269,7 +269,7 @@ journey('a recharge exchange from the member centre and from a game card sends t
   const afterFirst = String(Number(member.bal) - 100);
   await waitFor(async () => (await balanceOf(app, 'bal')) === afterFirst, { timeout: 10000, what: 'the balance after the exchange' });
 
-  await app.clickText('推荐游戏');
+  await clickWhenFree(app, '推荐游戏');
   const card = await app.find('[data-game-card="102"]', { timeout: 10000 });
   await app.driver.actions().move({ origin: card }).perform();
   await sleep(600);
@@ -312,11 +312,11 @@ journey('a top-up and a membership are paid by QR code: the service confirms, th
   await openStoredValue(app);
   await app.screenshot('stored-value');
 
-  await app.clickText('¥ 30元');
-  await app.clickText('微信');
+  await clickWhenFree(app, '¥ 30元');
+  await clickWhenFree(app, '微信');
   await waitFor(async () => (await app.read('return document.querySelector("[data-testid=credited-total]").textContent;')) === '315', { what: 'the credited total' });
   await typeInto(app, '请输入联系QQ', '28374651');
-  await app.clickText('立即充值');
+  await clickWhenFree(app, '立即充值');
   await app.waitForText('订单创建成功,请扫码支付');
   let { outTradeNo } = await paymentDialog(app, service, 30);
   const created = (await bodiesSent(service, '/api/Pays/CreatePayment')).at(-1);
@@ -326,21 +326,21 @@ journey('a top-up and a membership are paid by QR code: the service confirms, th
   assert.equal((await memberOf(service)).bal, String(Number(member.bal) + 315));
 
   // Membership: an upgrade from the silver tier to the gold one.
-  const upgrade = await app.clickText('升级会员（补差价 68 元）', { timeout: 10000 });
-  assert.ok(upgrade);
+  await app.waitForText('升级会员（补差价 68 元）', { timeout: 10000 });
+  await clickWhenFree(app, '升级会员（补差价 68 元）');
   let box = await dialog(app, '开通会员');
   await (await buttonIn(box, '确定支付')).click();
   ({ outTradeNo } = await paymentDialog(app, service, 68));
   const vip = (await bodiesSent(service, '/api/Pays/CreatePayment')).at(-1);
-  assert.deepEqual([vip.membervips_id, vip.sum, vip.paytype, vip.qq, vip.zsye, vip.sj, vip.type], ['2', '68', '2', 'null', '0', '0', '3']);
+  assert.deepEqual([vip.membervips_id, vip.sum, vip.paytype, vip.qq, vip.zsye, vip.sj, vip.type, vip.typename], ['2', '68', '2', 'null', '0', '0', '4', '支付宝']);
   await payAndWait(app, service, outTradeNo);
   assert.equal((await memberOf(service)).membervips_id, 2);
   await waitFor(async () => (await app.read('return document.querySelector("[data-tier-card=\\"2\\"]")?.textContent ?? "";')).includes('续费会员'), { timeout: 10000, what: 'the renewal button of the new tier' });
 
   // A dialog closed before payment asks nothing more.
-  await app.clickText('¥ 100元');
+  await clickWhenFree(app, '¥ 100元');
   await typeInto(app, '请输入联系QQ', '28374651');
-  await app.clickText('立即充值');
+  await clickWhenFree(app, '立即充值');
   ({ box } = await paymentDialog(app, service, 100));
   await sleep(1500);
   await app.driver.actions().sendKeys(Key.ESCAPE).perform();
