@@ -37,7 +37,8 @@ export function TitledModal({ title, isOpen, onClose, width, motion, titleBackdr
         <ModalHeader
           className={mergeClasses(
             "justify-center border-b border-[#e3e3e3] text-large font-bold text-primary-600 dark:border-[#404040]",
-            titleBackdrop && "bg-cover bg-left-top bg-no-repeat",
+            // Over the picture the darkest shade of both themes (the dark theme reverses the scale).
+            titleBackdrop && "bg-cover bg-left-top bg-no-repeat text-primary-800 dark:text-primary-200",
           )}
           style={titleBackdrop ? { backgroundImage: `url(${titleBackground})` } : undefined}
         >
