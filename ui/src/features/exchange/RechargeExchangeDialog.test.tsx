@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { act, cleanup, fireEvent, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen, within, waitFor } from "@testing-library/react";
 import { installFakeShell, storePlugin } from "@/test/fakeShell";
 import { renderForMember } from "@/test/pageHarness";
 import { shownToasts } from "@/test/toasts";
@@ -101,7 +101,7 @@ describe("RechargeExchangeDialog, model 1", () => {
     ]);
     expect(shownToasts).toEqual([["success", "充值成功"]]);
     expect(view.refreshes.count).toBe(1);
-    expect(onOpenChange).toHaveBeenCalledWith(false);
+    await waitFor(() => expect(onOpenChange).toHaveBeenCalledWith(false));
   });
 
   it("an account error stops the submission; the service's refusal keeps the entries", async () => {
@@ -128,7 +128,7 @@ describe("RechargeExchangeDialog, model 1", () => {
     typeAccount("abc");
     fireEvent.keyDown(screen.getByPlaceholderText("请输入您的游戏账号"), { key: "Escape" });
     await settle();
-    expect(onOpenChange).toHaveBeenCalledWith(false);
+    await waitFor(() => expect(onOpenChange).toHaveBeenCalledWith(false));
     expect((screen.getByPlaceholderText("请输入您的游戏账号") as HTMLInputElement).value).toBe("");
     await chooseChannel("官方充值通道");
     typeAccount("abcd");

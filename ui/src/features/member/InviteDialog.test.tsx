@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { act, cleanup, fireEvent, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { SiteConfig } from "@/state/siteConfig";
 import { installFakeShell, storePlugin } from "@/test/fakeShell";
 import { renderForMember } from "@/test/pageHarness";
@@ -36,7 +36,7 @@ describe("InviteDialog", () => {
     await submit("TV8888");
     expect(shell.argsOf("bind_invite_code")).toEqual([{ token: "tok-1", data: '{"code":"TV8888"}' }]);
     expect(shownToasts).toEqual([["success", "绑定成功,获得 福利金 10"]]);
-    expect(onOpenChange).toHaveBeenCalledWith(false);
+    await waitFor(() => expect(onOpenChange).toHaveBeenCalledWith(false));
     expect(view.refreshes.count).toBe(1);
   });
 
@@ -53,7 +53,7 @@ describe("InviteDialog", () => {
     const { onOpenChange } = mount(open);
     await act(async () => {});
     expect(shownToasts).toEqual([["error", "邀请绑定功能暂未开启."]]);
-    expect(onOpenChange).toHaveBeenCalledWith(false);
+    await waitFor(() => expect(onOpenChange).toHaveBeenCalledWith(false));
   });
 
   it("shows the service's refusal and stays open", async () => {

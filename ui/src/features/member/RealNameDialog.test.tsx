@@ -1,5 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { act, cleanup, fireEvent, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { installFakeShell } from "@/test/fakeShell";
 import { renderForMember } from "@/test/pageHarness";
 import { shownToasts } from "@/test/toasts";
@@ -17,7 +17,7 @@ async function openForm(reply: unknown = ok) {
   expect(screen.getByText("实名提示")).toBeTruthy();
   fireEvent.click(screen.getByRole("button", { name: "去认证" }));
   await act(async () => new Promise((r) => setTimeout(r, 5)));
-  expect(onOpenChange).toHaveBeenCalledWith(false);
+  await waitFor(() => expect(onOpenChange).toHaveBeenCalledWith(false));
   return { shell, onOpenChange, view };
 }
 
@@ -42,7 +42,7 @@ describe("RealNameDialog", () => {
     expect(shell.argsOf("real_name_auth")).toEqual([{ data: '{"memberlist_id":10086,"real_name":"李·白","sfnum":"33010619900101123x","qq":"12345"}' }]);
     expect(shownToasts).toEqual([["success", "实名认证成功"]]);
     await act(async () => new Promise((r) => setTimeout(r, 5)));
-    expect(onOpenChange).toHaveBeenCalledWith(false);
+    await waitFor(() => expect(onOpenChange).toHaveBeenCalledWith(false));
     expect(view.refreshes.count).toBe(1);
   });
 
