@@ -11,6 +11,7 @@ import { getToken, type MemberRecord } from "@/state/member";
 import { useRefresh } from "@/state/refresh";
 import { SiteConfig } from "@/state/siteConfig";
 import { InviteDialog } from "./InviteDialog";
+import { serviceAction } from "./serviceAction";
 import { cardFrame, MemberTooltip } from "./ProfileCard";
 
 const balances: [keyof MemberRecord, string][] = [
@@ -94,17 +95,9 @@ export function CurrencyCard({ user, setRefreshStatus }: CurrencyCardProps) {
 
   const claimGift = async () => {
     setClaiming(true);
-    try {
-      const result = await callBackend(CommandNames.user.getDayGift, { token: await getToken() });
-      if (result.code === 0) {
-        toast.success(result.msg);
-        refreshContent();
-      } else toast.error(result.msg);
-    } catch {
-      toast.error("每日福利领取失败，请稍后再试");
-    } finally {
-      setClaiming(false);
-    }
+    const claimed = await serviceAction(async () => callBackend(CommandNames.user.getDayGift, { token: await getToken() }), "每日福利领取失败，请稍后再试");
+    setClaiming(false);
+    if (claimed) refreshContent();
   };
 
   return (

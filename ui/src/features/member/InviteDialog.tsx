@@ -9,6 +9,7 @@ import { getToken } from "@/state/member";
 import { useRefresh } from "@/state/refresh";
 import { SiteConfig } from "@/state/siteConfig";
 import { closeSoon } from "./formRecord";
+import { serviceAction } from "./serviceAction";
 
 /** Binds an invite code while the site's invite programme runs. */
 export function InviteDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpenChange: (open: boolean) => void }) {
@@ -30,16 +31,13 @@ export function InviteDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpen
       toast.error("请输入邀请码..");
       return;
     }
-    try {
-      const result = await callBackend(CommandNames.user.bindInvite, { token: await getToken(), data: JSON.stringify({ code }) });
-      if (result.code === 0) {
-        toast.success(result.msg);
-        closeSoon(onOpenChange);
-        refreshContent();
-      } else toast.error(result.msg);
-    } catch {
-      toast.error("绑定邀请码失败,请稍后再试");
-    }
+    const bound = await serviceAction(
+      async () => callBackend(CommandNames.user.bindInvite, { token: await getToken(), data: JSON.stringify({ code }) }),
+      "绑定邀请码失败,请稍后再试",
+    );
+    if (!bound) return;
+    closeSoon(onOpenChange);
+    refreshContent();
   };
 
   return (

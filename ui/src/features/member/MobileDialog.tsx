@@ -6,6 +6,7 @@ import { scaleMotion } from "@/lib/motion";
 import { toast } from "@/lib/toast";
 import { useRefresh } from "@/state/refresh";
 import { closeSoon, currentMemberId } from "./formRecord";
+import { serviceAction } from "./serviceAction";
 import { useCountdown } from "./useCountdown";
 
 export const MOBILE_PATTERN = /^(?:(?:\+|00)86)?1[3-9]\d{9}$/;
@@ -71,18 +72,11 @@ export function MobileDialog({ model, isOpen, onOpenChange }: MobileDialogProps)
       return;
     }
     setSubmitting(true);
-    try {
-      const result = await callBackend(CommandNames.user.bindMobile, { data: JSON.stringify(record) });
-      if (result.code === 0) {
-        toast.success(result.msg);
-        onOpenChange(false);
-        refreshContent();
-      } else toast.error(result.msg);
-    } catch {
-      toast.error("绑定失败,请稍后再试");
-    } finally {
-      setSubmitting(false);
-    }
+    const bound = await serviceAction(() => callBackend(CommandNames.user.bindMobile, { data: JSON.stringify(record) }), "绑定失败,请稍后再试");
+    setSubmitting(false);
+    if (!bound) return;
+    onOpenChange(false);
+    refreshContent();
   };
 
   return (

@@ -7,6 +7,7 @@ import { modalMotion } from "@/lib/motion";
 import { toast } from "@/lib/toast";
 import { useRefresh } from "@/state/refresh";
 import { closeSoon, currentMemberId } from "./formRecord";
+import { serviceAction } from "./serviceAction";
 
 /** The record `real_name_auth` takes, its keys in the order the service reads them. */
 interface RealNameRecord {
@@ -53,18 +54,11 @@ export function RealNameDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOp
       return;
     }
     setSubmitting(true);
-    try {
-      const result = await callBackend(CommandNames.user.RealNameAuth, { data: JSON.stringify(record) });
-      if (result.code === 0) {
-        toast.success(result.msg);
-        closeSoon(onOpenChange);
-        refreshContent();
-      } else toast.error(result.msg);
-    } catch {
-      toast.error("实名认证失败,请稍后再试");
-    } finally {
-      setSubmitting(false);
-    }
+    const verified = await serviceAction(() => callBackend(CommandNames.user.RealNameAuth, { data: JSON.stringify(record) }), "实名认证失败,请稍后再试");
+    setSubmitting(false);
+    if (!verified) return;
+    closeSoon(onOpenChange);
+    refreshContent();
   };
 
   return (

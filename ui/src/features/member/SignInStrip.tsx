@@ -9,9 +9,9 @@ import separator from "@/assets/pictures/streak-separator.svg";
 import { callBackend, CommandNames } from "@/api";
 import { mergeClasses } from "@/lib/mergeClasses";
 import { tooltipMotion } from "@/lib/motion";
-import { toast } from "@/lib/toast";
 import { getToken, useUserStore } from "@/state/member";
 import { useRefresh } from "@/state/refresh";
+import { serviceAction } from "./serviceAction";
 import { canSignToday, streakRewards, weekDays, type Connector, type SignInEntry } from "./signIn";
 
 const connectorColour: Record<Exclude<Connector, "none">, string> = { amber: "bg-[#ffb82c]", grey: "bg-[#e6e6e6]" };
@@ -31,17 +31,9 @@ export function SignInStrip({ signInfo }: { signInfo: SignInEntry[] }) {
 
   const sign = async () => {
     setSigning(true);
-    try {
-      const result = await callBackend(CommandNames.user.exSign, { token: await getToken() });
-      if (result.code === 0) {
-        toast.success(result.msg);
-        refreshContent();
-      } else toast.error(result.msg);
-    } catch {
-      toast.error("执行每日签到失败，请稍后再试");
-    } finally {
-      setSigning(false);
-    }
+    const signed = await serviceAction(async () => callBackend(CommandNames.user.exSign, { token: await getToken() }), "执行每日签到失败，请稍后再试");
+    setSigning(false);
+    if (signed) refreshContent();
   };
 
   return (
