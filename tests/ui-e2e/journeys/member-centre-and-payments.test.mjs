@@ -66,7 +66,7 @@ async function dialog(app, title) {
 
 async function typeInto(app, placeholder, text) {
   const input = await app.find(`input[placeholder=${JSON.stringify(placeholder)}]`);
-  await input.click();
+  await clickFree(() => input.click(), placeholder);
   const before = await input.getAttribute('value');
   for (let i = 0; i < before.length; i++) await input.sendKeys(Key.BACK_SPACE);
   await input.sendKeys(text);
@@ -80,6 +80,12 @@ async function buttonIn(root, text) {
       if ((await b.getAttribute('textContent')).trim() === text && (await b.isDisplayed())) return b;
     }
   }, { what: `the button ${text}` });
+}
+
+/** Presses the button `text` of `root` once nothing covers it. */
+async function press(root, text) {
+  const button = await buttonIn(root, text);
+  await clickFree(() => button.click(), text);
 }
 
 /** Picks an option of a kit select: its trigger, then the option's text in the list. */
@@ -163,13 +169,13 @@ journey('a mobile number is bound and changed with the SMS codes the service sen
   await clickWhenFree(app, '绑定手机');
   let box = await dialog(app, '绑定手机号');
   await typeInto(app, '请输入手机号码.', '13912345678');
-  await (await buttonIn(box, '获取验证码')).click();
+  await press(box, '获取验证码');
   await app.waitForText('验证码已发送');
   await app.waitForText('59秒后重发', { timeout: 3000 });
   const first = await waitFor(() => codeFor('13912345678'), { what: 'the SMS code' });
   await typeInto(app, '请输入手机验证码.', first);
   await app.screenshot('mobile-dialog');
-  await (await buttonIn(box, '提交绑定')).click();
+  await press(box, '提交绑定');
   await app.waitForText('手机号绑定成功');
   await app.waitForText('139****5678', { timeout: 10000 });
   assert.equal((await memberOf(service, 10087)).mobile, '13912345678');
@@ -177,16 +183,16 @@ journey('a mobile number is bound and changed with the SMS codes the service sen
   await clickWhenFree(app, '换绑');
   box = await dialog(app, '更改手机号');
   await typeInto(app, '请输入手机号码.', '13712345679');
-  await (await buttonIn(box, '获取验证码')).click();
+  await press(box, '获取验证码');
   await app.waitForText('验证码已发送');
   const second = await waitFor(() => codeFor('13712345679'), { what: 'the second SMS code' });
   const wrong = second === '000000' ? '111111' : '000000';
   await typeInto(app, '请输入手机验证码.', wrong);
-  await (await buttonIn(box, '提交绑定')).click();
+  await press(box, '提交绑定');
   await app.waitForText('验证码错误或已失效');
   assert.equal((await memberOf(service, 10087)).mobile, '13912345678');
   await typeInto(app, '请输入手机验证码.', second);
-  await (await buttonIn(box, '提交绑定')).click();
+  await press(box, '提交绑定');
   await app.waitForText('手机号更换成功');
   await app.waitForText('137****5679', { timeout: 10000 });
   assert.equal((await memberOf(service, 10087)).mobile, '13712345679');
@@ -208,26 +214,26 @@ journey('an invite code binds while the programme runs and is refused once it ha
   let box = await dialog(app, '绑定邀请码得好礼');
   await app.waitForText('绑定邀请码 赠送 10 福利金');
   await typeInto(app, '请输入邀请码.', 'TV8888');
-  await (await buttonIn(box, '提交绑定')).click();
+  await press(box, '提交绑定');
   await app.waitForText('邀请绑定功能暂未开启.');
   await service.control('POST', 'settings', { inviteOpen: true });
-  await (await buttonIn(box, '提交绑定')).click();
+  await press(box, '提交绑定');
   await app.waitForText('绑定成功,获得 福利金 10');
   await app.waitForText('已完成绑定', { timeout: 10000 });
   await waitFor(async () => (await balanceOf(app, 'gbal')) === String(Number(member.gbal) + 10), { what: 'the invite bonus' });
 
   await clickWhenFree(app, '实名认证');
   box = await dialog(app, '实名提示');
-  await (await buttonIn(box, '去认证')).click();
+  await press(box, '去认证');
   box = await dialog(app, '防沉迷认证');
   await typeInto(app, '请输入真实姓名.', '李白');
   await typeInto(app, '请输入身份证号.', '330106199001011234');
   await typeInto(app, '请输入联系QQ.', '0123');
-  await (await buttonIn(box, '提交认证')).click();
+  await press(box, '提交认证');
   await app.waitForText('QQ号输入错误,请输入正确QQ号');
   await typeInto(app, '请输入联系QQ.', '28374651');
   await app.screenshot('real-name-form');
-  await (await buttonIn(box, '提交认证')).click();
+  await press(box, '提交认证');
   await app.waitForText('实名认证成功');
   await app.waitForText('李白', { timeout: 10000 });
   await app.find('img[alt=认证]');
@@ -255,13 +261,13 @@ journey('a recharge exchange from the member centre and from a game card sends t
 
   await clickWhenFree(app, '游戏兑换');
   let box = await dialog(app, '充值兑换');
-  await (await buttonIn(box, '立即充值')).click();
+  await press(box, '立即充值');
   assert.equal((await service.requests({ path: '/api/Member/Api/gameExchangeHandle' })).length, 0, 'no game chosen: nothing is sent');
   await choose(app, await triggerOf(app, '充值游戏'), '龙城霸业');
   await app.waitForText('绑定元宝');
   await fillExchange(app, box, { account: 'yx8888', amount: 100, payWith: '苍穹币' });
   await app.screenshot('exchange-dialog');
-  await (await buttonIn(box, '立即充值')).click();
+  await press(box, '立即充值');
   await app.waitForText('充值成功', { exact: false, timeout: 10000 });
   let sent = (await bodiesSent(service, '/api/Member/Api/gameExchangeHandle')).at(-1);
   assert.deepEqual(Object.keys(sent).sort(), exchangeKeys);
@@ -278,7 +284,7 @@ journey('a recharge exchange from the member centre and from a game card sends t
   box = await dialog(app, '充值兑换');
   await app.waitForText('仙玉');
   await fillExchange(app, box, { account: 'tj2026', amount: 50, payWith: '苍穹币' });
-  await (await buttonIn(box, '立即充值')).click();
+  await press(box, '立即充值');
   await app.waitForText('充值成功', { exact: false, timeout: 10000 });
   sent = (await bodiesSent(service, '/api/Member/Api/gameExchangeHandle')).at(-1);
   assert.deepEqual(Object.keys(sent).sort(), exchangeKeys);
@@ -329,7 +335,7 @@ journey('a top-up and a membership are paid by QR code: the service confirms, th
   await app.waitForText('升级会员（补差价 68 元）', { timeout: 10000 });
   await clickWhenFree(app, '升级会员（补差价 68 元）');
   let box = await dialog(app, '开通会员');
-  await (await buttonIn(box, '确定支付')).click();
+  await press(box, '确定支付');
   ({ outTradeNo } = await paymentDialog(app, service, 68));
   const vip = (await bodiesSent(service, '/api/Pays/CreatePayment')).at(-1);
   assert.deepEqual([vip.membervips_id, vip.sum, vip.paytype, vip.qq, vip.zsye, vip.sj, vip.type, vip.typename], ['2', '68', '2', 'null', '0', '0', '4', '支付宝']);
