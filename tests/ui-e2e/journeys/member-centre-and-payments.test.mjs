@@ -282,10 +282,9 @@ async function paymentDialog(app, service, amount) {
 }
 
 async function payAndWait(app, service, outTradeNo) {
-  const paidAt = Date.now();
   await service.control('POST', 'orders/pay', { outTradeNo });
+  // The dialog asks once a second: the confirmation shows within 2 s of the payment.
   await app.waitForText('支付成功,感谢您的支持', { timeout: 2000 });
-  assert.ok(Date.now() - paidAt <= 2000);
   await app.waitForNoText('支付界面');
 }
 
