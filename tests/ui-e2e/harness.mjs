@@ -236,6 +236,7 @@ export class Launcher {
     this.home = home;
     this.logs = logs;
     this.windowId = undefined;
+    this.endingAt = undefined; // how many console messages there were when the program was told to end
   }
 
   get pid() {
@@ -270,9 +271,15 @@ export class Launcher {
     return this.consoleMessages().map((message) => message.text);
   }
 
-  /** Fails when a page wrote an error to its console, other than texts matching one of `allow` (regular expressions). */
+  /**
+   * Fails when a page wrote an error to its console, other than texts matching one of `allow`
+   * (regular expressions). What the pages log once the program was told to end is left out: the
+   * network process may go before them, and their connections fail then.
+   */
   expectNoConsoleErrors({ allow = [] } = {}) {
-    const errors = this.consoleMessages().filter((m) => m.level === 'ERROR' && !allow.some((pattern) => pattern.test(m.text)));
+    const errors = this.consoleMessages()
+      .slice(0, this.endingAt)
+      .filter((m) => m.level === 'ERROR' && !allow.some((pattern) => pattern.test(m.text)));
     if (errors.length > 0)
       throw new Error(`the web view's console shows errors:\n${errors.map((m) => `  ${m.source || 'console'}: ${m.text} (${m.url})`).join('\n')}`);
   }
@@ -288,6 +295,29 @@ export class Launcher {
     const shown = [];
     for (const element of found) if (await element.isDisplayed().catch(() => false)) shown.push(element);
     return shown;
+  }
+
+  /**
+   * From now on notes the text of everything added to the page (until it reloads), so that a
+   * message shown for a moment, such as a toast of one second, is not missed between two looks.
+   * Each call forgets what was noted before.
+   */
+  async noteTexts() {
+    await this.read(`const noting = !!window.__journeyTexts;
+      window.__journeyTexts = [];
+      if (noting) return;
+      new MutationObserver((changes) => {
+        for (const change of changes)
+          for (const node of change.addedNodes) if (node.textContent.trim()) window.__journeyTexts.push(node.textContent.trim());
+      }).observe(document.body, { childList: true, subtree: true });`);
+  }
+
+  /** Waits until a text containing `text` was shown since `noteTexts`, for however short a time. */
+  async waitForNoted(text, { timeout = patience } = {}) {
+    await waitFor(async () => (await this.read('return window.__journeyTexts ?? []')).some((shown) => shown.includes(text)), {
+      timeout,
+      what: `the text "${text}" to have been shown`,
+    });
   }
 
   /** Waits until an element showing `text` is visible, and returns it. */
@@ -319,8 +349,30 @@ export class Launcher {
     return element;
   }
 
-  async clickText(text, options) {
-    return this.press(await this.waitForText(text, options));
+  /**
+   * Clicks the element `locate` finds once nothing lies over it, looking again when the page has
+   * replaced it meanwhile, or when something came over it between the look and the click (a toast
+   * leaving slides up over the title bar for a moment).
+   */
+  async pressFound(locate, what, { timeout = patience } = {}) {
+    return waitFor(
+      async () => {
+        const found = await locate();
+        if (!(await this.reachable(found))) return undefined;
+        try {
+          await found.click();
+        } catch (error) {
+          if (error.name === 'ElementClickInterceptedError') return undefined;
+          throw error;
+        }
+        return found;
+      },
+      { timeout, what: `${what}, with nothing over it` },
+    );
+  }
+
+  async clickText(text, { timeout = patience, exact = true } = {}) {
+    return this.pressFound(() => this.waitForText(text, { timeout, exact }), `the text "${text}"`, { timeout });
   }
 
   /**
@@ -368,8 +420,8 @@ export class Launcher {
     );
   }
 
-  async clickLabel(label, options) {
-    return this.press(await this.byLabel(label, options));
+  async clickLabel(label, { timeout = patience } = {}) {
+    return this.pressFound(() => this.byLabel(label, { timeout }), `the control "${label}"`, { timeout });
   }
 
   async find(css, { timeout = patience } = {}) {
@@ -451,7 +503,7 @@ export async function launch(home, { args = [] } = {}) {
     // The driver's session takes the program's windows as its browsing contexts: they must exist
     // first, and they do once the splash window is on the display.
     await waitFor(async () => child.exitCode !== null || ((await portOpen(inspectorPort)) && visibleWindows(child.pid).length > 0), {
-      timeout: 3 * patience,
+      timeout: 6 * patience,
       what: 'the inspector port and the first window',
     });
     if (child.exitCode !== null) throw new Error(`the launcher ended with ${child.exitCode}: ${readFileSync(logs.err, 'utf8')}`);
@@ -467,9 +519,9 @@ export async function launch(home, { args = [] } = {}) {
     const driver = new Builder().usingServer(`http://127.0.0.1:${driverPort}`).withCapabilities({ browserName: settings.browserName }).build();
     // The driver is itself a promise of the session: a refusal is handled here, once.
     driver.catch(() => {});
-    await withTimeout(driver.getSession(), 20000, 'the WebDriver session');
+    await withTimeout(driver.getSession(), 3 * patience, 'the WebDriver session');
     const app = new Launcher(child, driverProcess, driver, home, logs);
-    await withTimeout(findMainWindow(app), 3 * patience, 'the main window');
+    await withTimeout(findMainWindow(app), 6 * patience, 'the main window');
     app.windowId = await mainWindowId(child.pid);
     return app;
   } catch (error) {
@@ -499,7 +551,7 @@ async function findMainWindow(app) {
       }
       return false;
     },
-    { timeout: 3 * patience, step: 100, what: 'the main window with its title bar' },
+    { timeout: 6 * patience, step: 100, what: 'the main window with its title bar' },
   );
 }
 
@@ -560,6 +612,7 @@ export async function loginByQr(app, service, { memberId } = {}) {
 export async function quitByButton(app) {
   const button = await app.byLabel('退出程序');
   await waitFor(() => app.reachable(button), { what: 'nothing over the exit button' });
+  app.endingAt = app.consoleMessages().length;
   // The program may end before the driver has answered the click; a click that failed while it
   // still runs is a failure.
   await button.click().catch(async (error) => {

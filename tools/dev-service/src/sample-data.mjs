@@ -152,13 +152,13 @@ export function toolSize(title) {
   return tool ? tool.size : null;
 }
 
-export function boxConfig() {
+export function boxConfig(inviteOpen = true) {
   return {
     logo: '/uploads/logo.svg',
     qrcode: '/uploads/qr-service.svg',
     help: '<h2>新手指引</h2><p>1. 点击右上角“会员登录”，使用微信扫码登录。</p><p>2. 在“推荐游戏”中选择游戏，点击“启动游戏”自动下载并启动。</p><p>3. 在“玩家中心”签到、领取每日福利、兑换游戏充值。</p>',
     wish_notice: '许愿的游戏会在审核后尽快上架\n每位会员每天最多提交五条许愿\n请填写准确的游戏名称',
-    dist: { type: '福利金', open: '1', num: '10' },
+    dist: { type: '福利金', open: inviteOpen ? '1' : '0', num: '10' },
   };
 }
 

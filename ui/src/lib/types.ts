@@ -19,3 +19,13 @@ export function isJsonObjectText(text: string): boolean {
     return false;
   }
 }
+
+/**
+ * A service field read as a number the loose way: numeric text by its value, the empty text as
+ * 0; anything that is no number is NaN, so it equals nothing.
+ */
+export function looseNumber(value: unknown): number {
+  if (typeof value === "number") return value;
+  if (typeof value === "string") return value.trim() === "" ? 0 : Number(value);
+  return NaN;
+}

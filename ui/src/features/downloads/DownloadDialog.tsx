@@ -134,7 +134,8 @@ export function DownloadDialog({ model, data, isOpen, onOpenChange }: DownloadDi
           boxShadow: "0 6px 16px #0003,0 3px 6px -4px #0000001f,0 9px 28px 8px #0000000d",
         }}
       >
-        <ModalBody className="pb-8">
+        {/* The 578 px bar centred in the 598 px inside the border. */}
+        <ModalBody className="px-[10px] pb-8">
           <DownloadProgress totalMb={totalMb} percent={progress.percent} downloadedMb={progress.downloaded} />
         </ModalBody>
       </ModalContent>
