@@ -84,6 +84,13 @@ struct DesktopConfig {
 // Outcome of a script evaluated in a page: the value's JSON text ("undefined" when it has none).
 using EvalDone = std::function<void(Result<std::string>)>;
 
+// A call of a page function: the expression that names the function, and its arguments as the
+// text of a JSON array. The function is called without a `this`.
+struct PageCall {
+  std::string function;   // "window.__LUDORA__.deliver"
+  std::string arguments;  // "[7,0,\"...\"]"
+};
+
 class Desktop {
  public:
   virtual ~Desktop() = default;
@@ -96,13 +103,20 @@ class Desktop {
   // Runs fn on the main thread (from any thread, also before run()).
   virtual void post(std::function<void()> fn) = 0;
 
-  // Evaluates script in the page of that window (from any thread), only while the page holds
-  // that document (a PageMessage's; any when empty): in another the value is false. done runs on
-  // the main thread; it gets an error when the window does not exist or the script throws.
-  virtual void evaluate(std::string label, std::string document, std::string script, EvalDone done) = 0;
+  // Makes the call in the page of that window (from any thread), only while the page holds that
+  // document (a PageMessage's; any when empty): in another the value is false. The calls queued
+  // for one window during a turn of the main loop reach its page together as one script, in
+  // order, each in a try block of its own, so that one call's failure touches no other; answers
+  // to the page's messages never overtake them. done runs on the main thread; it gets the
+  // function's value, or an error when the window does not exist or the call throws.
+  virtual void call(std::string label, std::string document, PageCall call, EvalDone done) = 0;
 
-  // Evaluates script in every window whose page is of the own origin; no outcome.
-  virtual void evaluate_everywhere(std::string script) = 0;
+  // Makes the call in every window whose page is of the own origin; no outcome.
+  virtual void call_everywhere(PageCall call) = 0;
+
+  // Evaluates the expression script in the page of that window as an evaluation of its own
+  // (after the calls queued before it), with the same document rule and outcome as call().
+  virtual void evaluate(std::string label, std::string document, std::string script, EvalDone done) = 0;
 
   virtual WindowSystem& windows() = 0;
 

@@ -59,8 +59,9 @@ void run_shell(const AssetTable& assets, std::span<const std::uint8_t> icon_png)
   const AppContext context = build_context_or_end([] { return build_context(build::CURRENT_VERSION); });
 
   BridgeServices services;
-  services.evaluate = [&desktop](std::string label, std::string document, std::string script, platform::EvalDone done) {
-    desktop->evaluate(std::move(label), std::move(document), std::move(script), std::move(done));
+  services.call = [&desktop](std::string label, std::string document, platform::PageCall call,
+                             platform::EvalDone done) {
+    desktop->call(std::move(label), std::move(document), std::move(call), std::move(done));
   };
   services.open_url = [](const std::string& url) { return platform::open_url(url); };
   services.protect = [](std::string_view text) { return platform::protect(text); };
@@ -91,8 +92,8 @@ void run_shell(const AssetTable& assets, std::span<const std::uint8_t> icon_png)
     if (!icon) log::warn("app_lib", "安装图标失败: " + icon.error());
     // The logger's third output: every record to every page as "log://log".
     logging::set_page_output([&desktop](std::string_view line, int level) {
-      desktop->evaluate_everywhere(
-          emit_script("log://log", nlohmann::json{{"message", std::string(line)}, {"level", level}}));
+      desktop->call_everywhere(
+          emit_call("log://log", nlohmann::json{{"message", std::string(line)}, {"level", level}}));
     });
     return {};
   };

@@ -32,8 +32,9 @@ class DesktopGtk final : public Desktop, public WindowSystem, public gtk::Window
 
   Result<int> run(int argc, char** argv) override;
   void post(std::function<void()> fn) override { MainQueue::instance().post(std::move(fn)); }
+  void call(std::string label, std::string document, PageCall call, EvalDone done) override;
+  void call_everywhere(PageCall call) override;
   void evaluate(std::string label, std::string document, std::string script, EvalDone done) override;
-  void evaluate_everywhere(std::string script) override;
   WindowSystem& windows() override { return *this; }
   Result<void> create_tray(std::vector<TrayItem> items, std::function<void(std::string)> handler) override;
   void exit(int code) override;
@@ -263,6 +264,25 @@ Result<int> DesktopGtk::run(int argc, char** argv) {
   return exit_code_.load();
 }
 
+void DesktopGtk::call(std::string label, std::string document, PageCall call, EvalDone done) {
+  post([this, label = std::move(label), document = std::move(document), call = std::move(call),
+        done = std::move(done)]() mutable {
+    if (gtk::GtkWindowHandle* handle = find(label)) {
+      handle->page()->call(std::move(call), std::move(document), std::move(done));
+    } else if (done) {
+      done(Error{"window not found"});
+    }
+  });
+}
+
+void DesktopGtk::call_everywhere(PageCall call) {
+  post([this, call = std::move(call)]() {
+    for (auto& handle : windows_) {
+      if (handle->alive() && handle->page()->own()) handle->page()->call(call, {}, nullptr);
+    }
+  });
+}
+
 void DesktopGtk::evaluate(std::string label, std::string document, std::string script, EvalDone done) {
   post([this, label = std::move(label), document = std::move(document), script = std::move(script),
         done = std::move(done)]() mutable {
@@ -270,14 +290,6 @@ void DesktopGtk::evaluate(std::string label, std::string document, std::string s
       handle->page()->evaluate(script, document, std::move(done));
     } else if (done) {
       done(Error{"window not found"});
-    }
-  });
-}
-
-void DesktopGtk::evaluate_everywhere(std::string script) {
-  post([this, script = std::move(script)]() {
-    for (auto& handle : windows_) {
-      if (handle->alive() && handle->page()->own()) handle->page()->evaluate(script, {}, nullptr);
     }
   });
 }
