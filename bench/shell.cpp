@@ -97,6 +97,7 @@ class Harness {
     platform::DesktopConfig config;
     config.identifier = "ludora-bench-" + std::to_string(getpid());
     config.scheme = std::string(page_scheme);
+    config.own_origin = std::string(own_origin);
     config.web_data_dir = folder_ / "web";
     config.runtime_dir = folder_;
     for (const char* label : {"bare", "shell"}) {

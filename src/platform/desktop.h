@@ -65,6 +65,7 @@ struct TrayItem {
 struct DesktopConfig {
   std::string identifier;              // keys the single-instance guard
   std::string scheme;                  // custom scheme of the app's own pages
+  std::string own_origin;              // the origin the scheme serves: "<scheme>://<host>"
   std::filesystem::path web_data_dir;  // the web views' local storage and caches
   std::filesystem::path runtime_dir;   // where the guard keeps its lock without a session bus
   std::vector<WindowSpec> windows;     // created in this order

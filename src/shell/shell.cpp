@@ -72,6 +72,7 @@ void run_shell(const AssetTable& assets, std::span<const std::uint8_t> icon_png)
   platform::DesktopConfig config;
   config.identifier = context.identifier;
   config.scheme = std::string(page_scheme);
+  config.own_origin = std::string(own_origin);
   config.web_data_dir = dirs.value().webview;
   config.runtime_dir = dirs.value().runtime;
   config.windows = context.windows;

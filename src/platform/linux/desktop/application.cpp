@@ -26,9 +26,20 @@ namespace {
 using gtk::MainQueue;
 using gtk::Owned;
 
+// A pattern of the content filter that matches text itself, as a JSON string's content.
+std::string url_filter_literal(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (std::string_view(".*+?^$()[]{}|\\").find(c) != std::string_view::npos) out += "\\\\";
+    out += c;
+  }
+  return out;
+}
+
 class DesktopGtk final : public Desktop, public WindowSystem, public gtk::WindowHost {
  public:
-  explicit DesktopGtk(DesktopConfig config) : config_(std::move(config)), scheme_(config_.scheme, config_.assets) {}
+  explicit DesktopGtk(DesktopConfig config)
+      : config_(std::move(config)), scheme_(config_.scheme, config_.own_origin, config_.assets) {}
 
   Result<int> run(int argc, char** argv) override;
   void post(std::function<void()> fn) override { MainQueue::instance().post(std::move(fn)); }
@@ -143,7 +154,7 @@ void DesktopGtk::start() {
     {"trigger": {"url-filter": ".*", "resource-type": ["document"], "load-context": ["child-frame"]},
      "action": {"type": "block"}},
     {"trigger": {"url-filter": "^)" +
-                            config_.scheme + R"(://localhost/", "resource-type": ["document"],
+                            url_filter_literal(config_.own_origin) + R"(/", "resource-type": ["document"],
                  "load-context": ["child-frame"]},
      "action": {"type": "ignore-previous-rules"}}])";
   auto* store = webkit_user_content_filter_store_new((config_.web_data_dir / "filters").c_str());
