@@ -34,7 +34,7 @@ struct WindowSpec {
   std::optional<std::array<std::uint8_t, 4>> background;  // red, green, blue, alpha
 };
 
-// One file served on the custom scheme.
+// One file served on the custom scheme; the web view takes the body over without a copy.
 struct Asset {
   std::string content_type;
   std::string body;

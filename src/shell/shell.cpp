@@ -39,7 +39,7 @@ std::optional<platform::Asset> serve(const AssetTable& table, std::string_view p
   auto found = lookup(table, path);
   if (!found) return std::nullopt;
   Asset& asset = found.value();
-  return platform::Asset{std::string(asset.content_type), std::string(asset.bytes.begin(), asset.bytes.end())};
+  return platform::Asset{std::string(asset.content_type), std::move(asset.bytes)};
 }
 
 }  // namespace
