@@ -86,9 +86,10 @@ struct DesktopConfig {
 using EvalDone = std::function<void(Result<std::string>)>;
 
 // A call of a page function: the expression that names the function, and its arguments as the
-// text of a JSON array. The function is called without a `this`.
+// text of a JSON array. The function is called without a `this`; when the expression names no
+// function (the page has none yet), nothing is called and the value is false.
 struct PageCall {
-  std::string function;   // "window.__LUDORA__.deliver"
+  std::string function;   // "window.__LUDORA__&&window.__LUDORA__.deliver"
   std::string arguments;  // "[7,0,\"...\"]"
 };
 

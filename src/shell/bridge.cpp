@@ -83,7 +83,7 @@ std::string reply_answer(const Answer& answer) {
 std::string script_string(std::string_view text) { return dump(json(std::string(text))); }
 
 platform::PageCall emit_call(std::string_view event, const json& payload) {
-  return {"window.__LUDORA__.emit", dump(json::array({std::string(event), payload}))};
+  return {"window.__LUDORA__&&window.__LUDORA__.emit", dump(json::array({std::string(event), payload}))};
 }
 
 PageChannel::PageChannel(Call call, std::string label, std::string document, std::uint64_t id)
@@ -99,13 +99,14 @@ std::optional<std::string> PageChannel::send(std::string message) {
     std::string arguments =
         "[" + std::to_string(id_) + "," + std::to_string(index) + "," + script_string(message) + "]";
     std::weak_ptr<State> state = state_;
-    call_(label_, document_, {"window.__LUDORA__.deliver", std::move(arguments)}, [state](Result<std::string> outcome) {
-      if (outcome && outcome.value() == "true") return;
-      if (auto alive = state.lock()) {
-        std::lock_guard lock(alive->mutex);
-        alive->gone = true;
-      }
-    });
+    call_(label_, document_, {"window.__LUDORA__&&window.__LUDORA__.deliver", std::move(arguments)},
+          [state](Result<std::string> outcome) {
+            if (outcome && outcome.value() == "true") return;
+            if (auto alive = state.lock()) {
+              std::lock_guard lock(alive->mutex);
+              alive->gone = true;
+            }
+          });
   }
   return std::nullopt;
 }

@@ -176,8 +176,10 @@ TEST(PageCalls, OneTurnsCallsRunInOrderAndOnesFaultTouchesNoOther) {
         {document, c.faulty},
         {"", page_call("window.record", "[4]")},
         {document, page_call("record", "[5]")},
+        {"", page_call("window.noSuchFunction", "[6]")},
     }));
-    ASSERT_EQ(outcomes.size(), 5u);
+    ASSERT_EQ(outcomes.size(), 6u);
+    EXPECT_EQ(shown(outcomes[5]), "false") << "a function the page does not have is not called";
     EXPECT_EQ(shown(outcomes[0]), "1");
     EXPECT_EQ(shown(outcomes[1]), "2");
     ASSERT_FALSE(outcomes[2]);

@@ -198,7 +198,8 @@ TEST(Bridge, ChannelsDeliverInOrderUntilThePageNoLongerKnowsThem) {
     EXPECT_EQ(evaluated.label, "main");
     EXPECT_EQ(evaluated.document, "d0");
   }
-  for (const auto& evaluated : rig.evaluated) EXPECT_EQ(evaluated.call.function, "window.__LUDORA__.deliver");
+  for (const auto& evaluated : rig.evaluated)
+    EXPECT_EQ(evaluated.call.function, "window.__LUDORA__&&window.__LUDORA__.deliver");
   EXPECT_EQ(rig.evaluated[0].call.arguments, R"([7,0,"{\"event\":\"downloadStarted\"}"])");
   EXPECT_EQ(rig.evaluated[1].call.arguments, R"([7,1,"\"quote \\\" and é\""])");
 
@@ -345,7 +346,7 @@ TEST(Bridge, OpenerOpensOnlyUrlsOfItsScope) {
 
 TEST(Bridge, EventCallsCarryTheirPayloadAsJson) {
   const platform::PageCall emitted = emit_call("log://log", json{{"message", "[a] \"b\"\n"}, {"level", 3}});
-  EXPECT_EQ(emitted.function, "window.__LUDORA__.emit");
+  EXPECT_EQ(emitted.function, "window.__LUDORA__&&window.__LUDORA__.emit");
   EXPECT_EQ(emitted.arguments, R"(["log://log",{"level":3,"message":"[a] \"b\"\n"}])");
   // Bytes that are not UTF-8 cannot break the script.
   EXPECT_EQ(script_string(std::string("a\xff", 2)), "\"a\xef\xbf\xbd\"");

@@ -234,7 +234,8 @@ class ScriptBatch {
         "function f(e){try{return \"e\"+String(e)}catch(x){return \"e\"}}"
         "for(var i=0;i<c.length;i++){var e=c[i];"
         "if(e[1]>=0&&D[e[1]]!==d){if(e[0])r.push(\"vfalse\");continue}"
-        "try{var v=F[e[2]]().apply(undefined,e[3]);if(e[0])r.push(\"v\"+j(v))}"
+        "try{var g=F[e[2]](),v=typeof g===\"function\"?g.apply(undefined,e[3]):false;"
+        "if(e[0])r.push(\"v\"+j(v))}"
         "catch(x){if(e[0])r.push(f(x));else setTimeout(function(x){throw x},0,x)}}"
         "return r})()";
     return out;
@@ -253,7 +254,9 @@ class ScriptBatch {
         return;
       }
       for (auto& entry : *sent) {
-        evaluate_alone(view, "(" + entry.call.function + "\n).apply(undefined," + entry.call.arguments + "\n)",
+        evaluate_alone(view,
+                       "(function(g){return typeof g===\"function\"?g.apply(undefined," + entry.call.arguments +
+                           "\n):false})(" + entry.call.function + "\n)",
                        entry.document, std::move(entry.done));
       }
       return;
