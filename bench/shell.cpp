@@ -1,10 +1,14 @@
 // The page bridge in a real web view: invoke round trips and channel messages into the page,
 // each beside a bare window of the same desktop layer whose handler answers at once and whose
-// messages are evaluated as they are, with no bridge in between. Needs a display:
+// messages are each one evaluation of their own, with no bridge and no gathering in between.
+// Every iteration measures the bare window and the shell back to back (the order alternating),
+// and the counters give the shell's rate over the bare one's, pair by pair: min, median, max.
+// Needs a display:
 //   xvfb-run -a dbus-run-session <build>/bench/bench_shell
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -14,6 +18,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -28,9 +33,13 @@ namespace {
 constexpr const char* bench_page = R"HTML(<!doctype html><html><head><meta charset="utf-8"></head><body>
 <script>
 const handler = window.webkit.messageHandlers.ludora;
-window.roundTrips = async (n) => {
+// n calls in all, by `inFlight` chains of sequential calls at once.
+window.roundTrips = async (n, inFlight) => {
   const start = performance.now();
-  for (let i = 0; i < n; i++) await handler.postMessage({ cmd: "bench_noop", args: {} });
+  const chain = async (calls) => {
+    for (let i = 0; i < calls; i++) await handler.postMessage({ cmd: "bench_noop", args: {} });
+  };
+  await Promise.all(Array.from({ length: inFlight }, () => chain(n / inFlight)));
   handler.postMessage({ cmd: "bench_done", args: { ms: performance.now() - start } });
 };
 window.expectMessages = (n) => {
@@ -53,11 +62,11 @@ class Harness {
     return *harness;
   }
 
-  // Milliseconds the page took for n sequential round trips.
-  double round_trips(const std::string& label, int n) {
+  // Seconds the page took for n round trips, in_flight at a time.
+  double round_trips(const std::string& label, int n, int in_flight) {
     reset();
-    desktop_->evaluate(label, {}, "roundTrips(" + std::to_string(n) + ")", nullptr);
-    return wait_done().value("ms", 0.0);
+    desktop_->evaluate(label, {}, "roundTrips(" + std::to_string(n) + "," + std::to_string(in_flight) + ")", nullptr);
+    return wait_done().value("ms", 0.0) / 1000.0;
   }
 
   // Seconds from the first send to the page having parsed the last of n messages.
@@ -68,8 +77,8 @@ class Harness {
     const auto start = std::chrono::steady_clock::now();
     if (label == "shell") {
       PageChannel channel(
-          [this](std::string l, std::string doc, std::string s, platform::EvalDone d) {
-            desktop_->evaluate(std::move(l), std::move(doc), std::move(s), std::move(d));
+          [this](std::string l, std::string doc, platform::PageCall c, platform::EvalDone d) {
+            desktop_->call(std::move(l), std::move(doc), std::move(c), std::move(d));
           },
           label, {}, 1);
       for (int i = 0; i < n; ++i) channel.send(message);
@@ -88,6 +97,7 @@ class Harness {
     platform::DesktopConfig config;
     config.identifier = "ludora-bench-" + std::to_string(getpid());
     config.scheme = std::string(page_scheme);
+    config.own_origin = std::string(own_origin);
     config.web_data_dir = folder_ / "web";
     config.runtime_dir = folder_;
     for (const char* label : {"bare", "shell"}) {
@@ -121,8 +131,8 @@ class Harness {
     desktop_ = platform::make_desktop(std::move(config));
     app_.windows = &desktop_->windows();
     BridgeServices services;
-    services.evaluate = [this](std::string l, std::string doc, std::string s, platform::EvalDone d) {
-      desktop_->evaluate(std::move(l), std::move(doc), std::move(s), std::move(d));
+    services.call = [this](std::string l, std::string doc, platform::PageCall c, platform::EvalDone d) {
+      desktop_->call(std::move(l), std::move(doc), std::move(c), std::move(d));
     };
     services.dispatch = [](App& app, Invocation call) { return command_dispatcher(app, std::move(call)); };
     bridge_ = std::make_unique<Bridge>(app_, Capability{"main", {}}, std::move(services));
@@ -160,24 +170,50 @@ class Harness {
   std::optional<nlohmann::json> done_;
 };
 
-constexpr int round_trips_per_iteration = 500;
+constexpr int round_trips_per_iteration = 480;
 constexpr int messages_per_iteration = 5000;
 
-void BM_InvokeRoundTrip(benchmark::State& state, const char* label) {
-  Harness& harness = Harness::get();
-  for (auto _ : state) state.SetIterationTime(harness.round_trips(label, round_trips_per_iteration) / 1000.0);
-  state.SetItemsProcessed(state.iterations() * round_trips_per_iteration);
+// One pair per iteration: the bare window and the shell, first one then the other in turn.
+// seconds(label) measures one pass of `items` items.
+template <class Measure>
+void pairs(benchmark::State& state, int items, Measure seconds) {
+  std::vector<double> bare_rates, shell_rates, ratios;
+  for (auto _ : state) {
+    const bool bare_first = state.iterations() % 2 == 0;
+    double bare = 0, shell = 0;
+    if (bare_first) bare = seconds("bare");
+    shell = seconds("shell");
+    if (!bare_first) bare = seconds("bare");
+    state.SetIterationTime(bare + shell);
+    bare_rates.push_back(items / bare);
+    shell_rates.push_back(items / shell);
+    ratios.push_back(bare / shell);
+  }
+  auto median = [](std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+  };
+  state.counters["bare_per_s"] = median(bare_rates);
+  state.counters["shell_per_s"] = median(shell_rates);
+  state.counters["x_min"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["x_median"] = median(ratios);
+  state.counters["x_max"] = *std::max_element(ratios.begin(), ratios.end());
 }
-BENCHMARK_CAPTURE(BM_InvokeRoundTrip, bare, "bare")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_InvokeRoundTrip, shell, "shell")->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_ChannelMessagesIntoThePage(benchmark::State& state, const char* label) {
+void BM_InvokeRoundTrips(benchmark::State& state) {
   Harness& harness = Harness::get();
-  for (auto _ : state) state.SetIterationTime(harness.channel_messages(label, messages_per_iteration));
-  state.SetItemsProcessed(state.iterations() * messages_per_iteration);
+  const int in_flight = static_cast<int>(state.range(0));
+  pairs(state, round_trips_per_iteration,
+        [&](const char* label) { return harness.round_trips(label, round_trips_per_iteration, in_flight); });
 }
-BENCHMARK_CAPTURE(BM_ChannelMessagesIntoThePage, bare, "bare")->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ChannelMessagesIntoThePage, shell, "shell")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InvokeRoundTrips)->ArgName("in_flight")->Arg(1)->Arg(16)->Iterations(9)->UseManualTime();
+
+void BM_ChannelMessagesIntoThePage(benchmark::State& state) {
+  Harness& harness = Harness::get();
+  pairs(state, messages_per_iteration,
+        [&](const char* label) { return harness.channel_messages(label, messages_per_iteration); });
+}
+BENCHMARK(BM_ChannelMessagesIntoThePage)->Iterations(9)->UseManualTime();
 
 }  // namespace
 }  // namespace ludora

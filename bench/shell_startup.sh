@@ -16,7 +16,7 @@ sleep 0.5
 launcher=$build/src/TevrinLudora.exe
 browser=/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'rm -rf "$work" 2>/dev/null || true' EXIT
 printf '<!doctype html><title>bare-loaded</title><body>bare</body>' > "$work/bare.html"
 
 now() { date +%s.%N; }
@@ -31,10 +31,12 @@ memory() {
   done
   echo "$((pss / 1024)) $((rss / 1024))"
 }
+# A new home per run: the web processes of the last run may still be writing into the old one.
 fresh_home() {
-  rm -rf "$work/home"; mkdir -p "$work/home/run"; chmod 700 "$work/home/run"
-  export HOME=$work/home XDG_DATA_HOME=$work/home/data XDG_CONFIG_HOME=$work/home/config \
-         XDG_CACHE_HOME=$work/home/cache XDG_RUNTIME_DIR=$work/home/run
+  local home
+  home=$(mktemp -d "$work/home.XXXXXX"); mkdir -p "$home/run"; chmod 700 "$home/run"
+  export HOME=$home XDG_DATA_HOME=$home/data XDG_CONFIG_HOME=$home/config \
+         XDG_CACHE_HOME=$home/cache XDG_RUNTIME_DIR=$home/run
 }
 main_shown() {
   local w

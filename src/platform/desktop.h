@@ -34,7 +34,7 @@ struct WindowSpec {
   std::optional<std::array<std::uint8_t, 4>> background;  // red, green, blue, alpha
 };
 
-// One file served on the custom scheme.
+// One file served on the custom scheme; the web view takes the body over without a copy.
 struct Asset {
   std::string content_type;
   std::string body;
@@ -65,6 +65,7 @@ struct TrayItem {
 struct DesktopConfig {
   std::string identifier;              // keys the single-instance guard
   std::string scheme;                  // custom scheme of the app's own pages
+  std::string own_origin;              // the origin the scheme serves: "<scheme>://<host>"
   std::filesystem::path web_data_dir;  // the web views' local storage and caches
   std::filesystem::path runtime_dir;   // where the guard keeps its lock without a session bus
   std::vector<WindowSpec> windows;     // created in this order
@@ -84,6 +85,14 @@ struct DesktopConfig {
 // Outcome of a script evaluated in a page: the value's JSON text ("undefined" when it has none).
 using EvalDone = std::function<void(Result<std::string>)>;
 
+// A call of a page function: the expression that names the function, and its arguments as the
+// text of a JSON array. The function is called without a `this`; when the expression names no
+// function (the page has none yet), nothing is called and the value is false.
+struct PageCall {
+  std::string function;   // "window.__LUDORA__&&window.__LUDORA__.deliver"
+  std::string arguments;  // "[7,0,\"...\"]"
+};
+
 class Desktop {
  public:
   virtual ~Desktop() = default;
@@ -96,13 +105,20 @@ class Desktop {
   // Runs fn on the main thread (from any thread, also before run()).
   virtual void post(std::function<void()> fn) = 0;
 
-  // Evaluates script in the page of that window (from any thread), only while the page holds
-  // that document (a PageMessage's; any when empty): in another the value is false. done runs on
-  // the main thread; it gets an error when the window does not exist or the script throws.
-  virtual void evaluate(std::string label, std::string document, std::string script, EvalDone done) = 0;
+  // Makes the call in the page of that window (from any thread), only while the page holds that
+  // document (a PageMessage's; any when empty): in another the value is false. The calls queued
+  // for one window during a turn of the main loop reach its page together as one script, in
+  // order, each in a try block of its own, so that one call's failure touches no other; answers
+  // to the page's messages never overtake them. done runs on the main thread; it gets the
+  // function's value, or an error when the window does not exist or the call throws.
+  virtual void call(std::string label, std::string document, PageCall call, EvalDone done) = 0;
 
-  // Evaluates script in every window whose page is of the own origin; no outcome.
-  virtual void evaluate_everywhere(std::string script) = 0;
+  // Makes the call in every window whose page is of the own origin; no outcome.
+  virtual void call_everywhere(PageCall call) = 0;
+
+  // Evaluates the expression script in the page of that window as an evaluation of its own
+  // (after the calls queued before it), with the same document rule and outcome as call().
+  virtual void evaluate(std::string label, std::string document, std::string script, EvalDone done) = 0;
 
   virtual WindowSystem& windows() = 0;
 

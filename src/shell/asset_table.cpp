@@ -43,12 +43,12 @@ const AssetEntry* find(const AssetTable& table, std::string_view key) {
 Result<Asset> decompress(const AssetTable& table, const AssetEntry& entry) {
   if (entry.blob >= table.blobs.size()) return Error{"asset " + std::string(entry.key) + " has no stored stream"};
   const AssetBlob& blob = table.blobs[entry.blob];
-  Asset asset{std::string(entry.key), content_type_for(entry.key), std::vector<std::uint8_t>(blob.plain_size)};
+  Asset asset{std::string(entry.key), content_type_for(entry.key), std::string(blob.plain_size, '\0')};
   std::size_t size = asset.bytes.size();
   // One byte of room more than expected would show a stream longer than recorded; an exact
   // buffer makes the decoder fail on that instead.
-  if (BrotliDecoderDecompress(blob.compressed.size(), blob.compressed.data(), &size, asset.bytes.data()) !=
-          BROTLI_DECODER_RESULT_SUCCESS ||
+  if (BrotliDecoderDecompress(blob.compressed.size(), blob.compressed.data(), &size,
+                              reinterpret_cast<std::uint8_t*>(asset.bytes.data())) != BROTLI_DECODER_RESULT_SUCCESS ||
       size != blob.plain_size)
     return Error{"asset " + std::string(entry.key) + " is damaged"};
   return asset;

@@ -31,7 +31,7 @@ struct AssetTable {
 struct Asset {
   std::string key;  // the entry that answered the request
   std::string_view content_type;
-  std::vector<std::uint8_t> bytes;  // decompressed content
+  std::string bytes;  // decompressed content, handed on to the web view without a copy
 };
 
 // Content type by file name; module scripts must be "text/javascript" or the web view refuses them.

@@ -19,14 +19,13 @@ std::string dump(const json& value) { return value.dump(-1, ' ', false, json::er
 constexpr std::string_view plugin_prefix = "plugin:";
 
 // Channels are told apart by the id the page gave them; the bridge keeps no table of them.
-std::variant<std::shared_ptr<Channel>, std::string> resolve_channel(const PageChannel::Evaluate& evaluate,
+std::variant<std::shared_ptr<Channel>, std::string> resolve_channel(const PageChannel::Call& call,
                                                                     const std::string& label,
                                                                     const std::string& document, const json& value) {
   if (value.is_object()) {
     auto id = value.find("__ludoraChannel");
     if (id != value.end() && id->is_number_integer() && id->get<std::int64_t>() >= 0) {
-      return std::shared_ptr<Channel>(
-          std::make_shared<PageChannel>(evaluate, label, document, id->get<std::uint64_t>()));
+      return std::shared_ptr<Channel>(std::make_shared<PageChannel>(call, label, document, id->get<std::uint64_t>()));
     }
   }
   return invalid_type(value, "a channel");
@@ -83,30 +82,31 @@ std::string reply_answer(const Answer& answer) {
 
 std::string script_string(std::string_view text) { return dump(json(std::string(text))); }
 
-std::string emit_script(std::string_view event, const json& payload) {
-  return "window.__LUDORA__&&window.__LUDORA__.emit(" + script_string(event) + "," + dump(payload) + ")";
+platform::PageCall emit_call(std::string_view event, const json& payload) {
+  return {"window.__LUDORA__&&window.__LUDORA__.emit", dump(json::array({std::string(event), payload}))};
 }
 
-PageChannel::PageChannel(Evaluate evaluate, std::string label, std::string document, std::uint64_t id)
-    : evaluate_(std::move(evaluate)), label_(std::move(label)), document_(std::move(document)), id_(id) {}
+PageChannel::PageChannel(Call call, std::string label, std::string document, std::uint64_t id)
+    : call_(std::move(call)), label_(std::move(label)), document_(std::move(document)), id_(id) {}
 
 std::optional<std::string> PageChannel::send(std::string message) {
   std::uint64_t index;
   {
-    // Indexes are taken and scripts queued under one lock, so they reach the page in order.
+    // Indexes are taken and calls queued under one lock, so they reach the page in order.
     std::lock_guard lock(state_->mutex);
     if (state_->gone) return "the page side of channel " + std::to_string(id_) + " is gone";
     index = state_->next_index++;
-    std::string script = "!!(window.__LUDORA__&&window.__LUDORA__.deliver&&window.__LUDORA__.deliver(" +
-                         std::to_string(id_) + "," + std::to_string(index) + "," + script_string(message) + "))";
+    std::string arguments =
+        "[" + std::to_string(id_) + "," + std::to_string(index) + "," + script_string(message) + "]";
     std::weak_ptr<State> state = state_;
-    evaluate_(label_, document_, std::move(script), [state](Result<std::string> outcome) {
-      if (outcome && outcome.value() == "true") return;
-      if (auto alive = state.lock()) {
-        std::lock_guard lock(alive->mutex);
-        alive->gone = true;
-      }
-    });
+    call_(label_, document_, {"window.__LUDORA__&&window.__LUDORA__.deliver", std::move(arguments)},
+          [state](Result<std::string> outcome) {
+            if (outcome && outcome.value() == "true") return;
+            if (auto alive = state.lock()) {
+              std::lock_guard lock(alive->mutex);
+              alive->gone = true;
+            }
+          });
   }
   return std::nullopt;
 }
@@ -155,8 +155,8 @@ void Bridge::handle(const platform::PageMessage& message, platform::Reply reply)
   call.name = name;
   call.payload = std::move(payload);
   // The caller's window and document, not the whole message: the body has been read already.
-  call.resolve_channel = [evaluate = services_.evaluate, label = message.label, document = message.document](
-                             const json& value) { return resolve_channel(evaluate, label, document, value); };
+  call.resolve_channel = [page_call = services_.call, label = message.label, document = message.document](
+                             const json& value) { return resolve_channel(page_call, label, document, value); };
   // The dispatcher answers a call it handles; one it does not know is rejected here.
   auto answered = std::make_shared<std::atomic<bool>>(false);
   call.respond = [settle, answered](Answer answer) {

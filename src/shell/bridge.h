@@ -39,9 +39,9 @@ struct Capability {
 
 // What the bridge reaches beyond the App; each is replaceable in tests.
 struct BridgeServices {
-  // Evaluates script in the page of the window with that label while it holds that document;
+  // Makes the call in the page of the window with that label while it holds that document;
   // done gets the value's JSON text.
-  std::function<void(std::string label, std::string document, std::string script, platform::EvalDone done)> evaluate;
+  std::function<void(std::string label, std::string document, platform::PageCall call, platform::EvalDone done)> call;
   std::function<Result<void>(const std::string& url)> open_url;
   std::function<Result<std::string>(std::string_view text)> protect;
   std::function<Result<std::string>(std::string_view text)> unprotect;
@@ -90,17 +90,16 @@ std::string reply_answer(const Answer& answer);
 // A JSON text of text, as a script literal (invalid UTF-8 replaced).
 std::string script_string(std::string_view text);
 
-// The script that emits an event to a page's listeners.
-std::string emit_script(std::string_view event, const nlohmann::json& payload);
+// The call that emits an event to a page's listeners.
+platform::PageCall emit_call(std::string_view event, const nlohmann::json& payload);
 
-// A channel whose messages are evaluated into the document that made the call, in order; a
+// A channel whose messages are delivered into the document that made the call, in order; a
 // message that document does not take (it is gone, or knows no such channel) marks the page side
 // as gone, and every later send fails.
 class PageChannel final : public Channel {
  public:
-  using Evaluate =
-      std::function<void(std::string label, std::string document, std::string script, platform::EvalDone done)>;
-  PageChannel(Evaluate evaluate, std::string label, std::string document, std::uint64_t id);
+  using Call = decltype(BridgeServices::call);
+  PageChannel(Call call, std::string label, std::string document, std::uint64_t id);
   std::optional<std::string> send(std::string message) override;
 
  private:
@@ -109,7 +108,7 @@ class PageChannel final : public Channel {
     std::uint64_t next_index = 0;
     bool gone = false;
   };
-  Evaluate evaluate_;
+  Call call_;
   std::string label_;
   std::string document_;
   std::uint64_t id_;

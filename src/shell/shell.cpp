@@ -39,7 +39,7 @@ std::optional<platform::Asset> serve(const AssetTable& table, std::string_view p
   auto found = lookup(table, path);
   if (!found) return std::nullopt;
   Asset& asset = found.value();
-  return platform::Asset{std::string(asset.content_type), std::string(asset.bytes.begin(), asset.bytes.end())};
+  return platform::Asset{std::string(asset.content_type), std::move(asset.bytes)};
 }
 
 }  // namespace
@@ -59,8 +59,9 @@ void run_shell(const AssetTable& assets, std::span<const std::uint8_t> icon_png)
   const AppContext context = build_context_or_end([] { return build_context(build::CURRENT_VERSION); });
 
   BridgeServices services;
-  services.evaluate = [&desktop](std::string label, std::string document, std::string script, platform::EvalDone done) {
-    desktop->evaluate(std::move(label), std::move(document), std::move(script), std::move(done));
+  services.call = [&desktop](std::string label, std::string document, platform::PageCall call,
+                             platform::EvalDone done) {
+    desktop->call(std::move(label), std::move(document), std::move(call), std::move(done));
   };
   services.open_url = [](const std::string& url) { return platform::open_url(url); };
   services.protect = [](std::string_view text) { return platform::protect(text); };
@@ -71,6 +72,7 @@ void run_shell(const AssetTable& assets, std::span<const std::uint8_t> icon_png)
   platform::DesktopConfig config;
   config.identifier = context.identifier;
   config.scheme = std::string(page_scheme);
+  config.own_origin = std::string(own_origin);
   config.web_data_dir = dirs.value().webview;
   config.runtime_dir = dirs.value().runtime;
   config.windows = context.windows;
@@ -91,8 +93,8 @@ void run_shell(const AssetTable& assets, std::span<const std::uint8_t> icon_png)
     if (!icon) log::warn("app_lib", "安装图标失败: " + icon.error());
     // The logger's third output: every record to every page as "log://log".
     logging::set_page_output([&desktop](std::string_view line, int level) {
-      desktop->evaluate_everywhere(
-          emit_script("log://log", nlohmann::json{{"message", std::string(line)}, {"level", level}}));
+      desktop->call_everywhere(
+          emit_call("log://log", nlohmann::json{{"message", std::string(line)}, {"level", level}}));
     });
     return {};
   };

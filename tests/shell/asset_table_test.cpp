@@ -42,8 +42,6 @@ class TestTable {
   std::vector<AssetEntry> entries_;
 };
 
-std::string text(const std::vector<std::uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
-
 TestTable site() {
   return {
       {"/index.html", "<div id=\"root\"></div>"},
@@ -95,16 +93,16 @@ TEST(AssetLookup, AnswersTheDecompressedContentWithItsType) {
   auto fixture = site();
   auto index = lookup(fixture.table(), "/user/member");
   ASSERT_TRUE(index.ok()) << index.error();
-  EXPECT_EQ(text(index.value().bytes), "<div id=\"root\"></div>");
+  EXPECT_EQ(index.value().bytes, "<div id=\"root\"></div>");
   EXPECT_EQ(index.value().content_type, "text/html");
 
   auto splash = lookup(fixture.table(), "/splashscreen");
   ASSERT_TRUE(splash.ok()) << splash.error();
-  EXPECT_EQ(text(splash.value().bytes), "<p>检查更新中...</p>");
+  EXPECT_EQ(splash.value().bytes, "<p>检查更新中...</p>");
 
   auto script = lookup(fixture.table(), "/assets/a%20b.js");
   ASSERT_TRUE(script.ok()) << script.error();
-  EXPECT_EQ(text(script.value().bytes), "export const a = 1;");
+  EXPECT_EQ(script.value().bytes, "export const a = 1;");
   EXPECT_EQ(script.value().content_type, "text/javascript");
 }
 

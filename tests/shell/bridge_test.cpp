@@ -24,7 +24,7 @@ using testing::HasSubstr;
 struct Evaluated {
   std::string label;
   std::string document;
-  std::string script;
+  platform::PageCall call;
   platform::EvalDone done;
 };
 
@@ -41,9 +41,9 @@ struct BridgeRig {
 
   BridgeServices services() {
     BridgeServices s;
-    s.evaluate = [this](std::string label, std::string document, std::string script, platform::EvalDone done) {
+    s.call = [this](std::string label, std::string document, platform::PageCall call, platform::EvalDone done) {
       std::lock_guard lock(mutex);
-      evaluated.push_back({std::move(label), std::move(document), std::move(script), std::move(done)});
+      evaluated.push_back({std::move(label), std::move(document), std::move(call), std::move(done)});
     };
     s.open_url = [this](const std::string& url) -> Result<void> {
       opened.push_back(url);
@@ -198,8 +198,10 @@ TEST(Bridge, ChannelsDeliverInOrderUntilThePageNoLongerKnowsThem) {
     EXPECT_EQ(evaluated.label, "main");
     EXPECT_EQ(evaluated.document, "d0");
   }
-  EXPECT_THAT(rig.evaluated[0].script, HasSubstr(R"(deliver(7,0,"{\"event\":\"downloadStarted\"}"))"));
-  EXPECT_THAT(rig.evaluated[1].script, HasSubstr(R"(deliver(7,1,"\"quote \\\" and é\""))"));
+  for (const auto& evaluated : rig.evaluated)
+    EXPECT_EQ(evaluated.call.function, "window.__LUDORA__&&window.__LUDORA__.deliver");
+  EXPECT_EQ(rig.evaluated[0].call.arguments, R"([7,0,"{\"event\":\"downloadStarted\"}"])");
+  EXPECT_EQ(rig.evaluated[1].call.arguments, R"([7,1,"\"quote \\\" and é\""])");
 
   rig.evaluated[0].done(std::string("true"));
   EXPECT_EQ(channel.send("{}"), std::nullopt);
@@ -342,9 +344,10 @@ TEST(Bridge, OpenerOpensOnlyUrlsOfItsScope) {
   }
 }
 
-TEST(Bridge, EventScriptsCarryTheirPayloadAsJson) {
-  EXPECT_EQ(emit_script("log://log", json{{"message", "[a] \"b\"\n"}, {"level", 3}}),
-            R"(window.__LUDORA__&&window.__LUDORA__.emit("log://log",{"level":3,"message":"[a] \"b\"\n"}))");
+TEST(Bridge, EventCallsCarryTheirPayloadAsJson) {
+  const platform::PageCall emitted = emit_call("log://log", json{{"message", "[a] \"b\"\n"}, {"level", 3}});
+  EXPECT_EQ(emitted.function, "window.__LUDORA__&&window.__LUDORA__.emit");
+  EXPECT_EQ(emitted.arguments, R"(["log://log",{"level":3,"message":"[a] \"b\"\n"}])");
   // Bytes that are not UTF-8 cannot break the script.
   EXPECT_EQ(script_string(std::string("a\xff", 2)), "\"a\xef\xbf\xbd\"");
 }

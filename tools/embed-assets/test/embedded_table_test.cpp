@@ -113,10 +113,11 @@ TEST(LauncherTable, ServesWhatTheIndexPageAndTheStyleSheetLoad) {
   EXPECT_EQ(css.key, sheet[1].str());
   EXPECT_EQ(css.content_type, "text/css");
 
+  // The system's copy of the font may come first; the embedded file is the fallback.
   std::smatch font_url;
   const std::string sheet_text = text(css);
-  ASSERT_TRUE(
-      std::regex_search(sheet_text, font_url, std::regex(R"re(font-family:"?PingFang"?;src:url\(([^)]+)\))re")));
+  ASSERT_TRUE(std::regex_search(sheet_text, font_url,
+                                std::regex(R"re(font-family:"?PingFang"?;src:(?:local\([^)]*\),)*url\(([^)]+)\))re")));
   auto font = must_find(table, font_url[1]);
   EXPECT_EQ(font.key, font_url[1].str());
   EXPECT_EQ(font.content_type, "font/ttf");

@@ -26,14 +26,26 @@ namespace {
 using gtk::MainQueue;
 using gtk::Owned;
 
+// A pattern of the content filter that matches text itself, as a JSON string's content.
+std::string url_filter_literal(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (std::string_view(".*+?^$()[]{}|\\").find(c) != std::string_view::npos) out += "\\\\";
+    out += c;
+  }
+  return out;
+}
+
 class DesktopGtk final : public Desktop, public WindowSystem, public gtk::WindowHost {
  public:
-  explicit DesktopGtk(DesktopConfig config) : config_(std::move(config)), scheme_(config_.scheme, config_.assets) {}
+  explicit DesktopGtk(DesktopConfig config)
+      : config_(std::move(config)), scheme_(config_.scheme, config_.own_origin, config_.assets) {}
 
   Result<int> run(int argc, char** argv) override;
   void post(std::function<void()> fn) override { MainQueue::instance().post(std::move(fn)); }
+  void call(std::string label, std::string document, PageCall call, EvalDone done) override;
+  void call_everywhere(PageCall call) override;
   void evaluate(std::string label, std::string document, std::string script, EvalDone done) override;
-  void evaluate_everywhere(std::string script) override;
   WindowSystem& windows() override { return *this; }
   Result<void> create_tray(std::vector<TrayItem> items, std::function<void(std::string)> handler) override;
   void exit(int code) override;
@@ -142,7 +154,7 @@ void DesktopGtk::start() {
     {"trigger": {"url-filter": ".*", "resource-type": ["document"], "load-context": ["child-frame"]},
      "action": {"type": "block"}},
     {"trigger": {"url-filter": "^)" +
-                            config_.scheme + R"(://localhost/", "resource-type": ["document"],
+                            url_filter_literal(config_.own_origin) + R"(/", "resource-type": ["document"],
                  "load-context": ["child-frame"]},
      "action": {"type": "ignore-previous-rules"}}])";
   auto* store = webkit_user_content_filter_store_new((config_.web_data_dir / "filters").c_str());
@@ -263,6 +275,25 @@ Result<int> DesktopGtk::run(int argc, char** argv) {
   return exit_code_.load();
 }
 
+void DesktopGtk::call(std::string label, std::string document, PageCall call, EvalDone done) {
+  post([this, label = std::move(label), document = std::move(document), call = std::move(call),
+        done = std::move(done)]() mutable {
+    if (gtk::GtkWindowHandle* handle = find(label)) {
+      handle->page()->call(std::move(call), std::move(document), std::move(done));
+    } else if (done) {
+      done(Error{"window not found"});
+    }
+  });
+}
+
+void DesktopGtk::call_everywhere(PageCall call) {
+  post([this, call = std::move(call)]() {
+    for (auto& handle : windows_) {
+      if (handle->alive() && handle->page()->own()) handle->page()->call(call, {}, nullptr);
+    }
+  });
+}
+
 void DesktopGtk::evaluate(std::string label, std::string document, std::string script, EvalDone done) {
   post([this, label = std::move(label), document = std::move(document), script = std::move(script),
         done = std::move(done)]() mutable {
@@ -270,14 +301,6 @@ void DesktopGtk::evaluate(std::string label, std::string document, std::string s
       handle->page()->evaluate(script, document, std::move(done));
     } else if (done) {
       done(Error{"window not found"});
-    }
-  });
-}
-
-void DesktopGtk::evaluate_everywhere(std::string script) {
-  post([this, script = std::move(script)]() {
-    for (auto& handle : windows_) {
-      if (handle->alive() && handle->page()->own()) handle->page()->evaluate(script, {}, nullptr);
     }
   });
 }

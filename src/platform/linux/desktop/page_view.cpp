@@ -104,36 +104,246 @@ bool is_document_name(const std::string& name) {
 
 using ReplyHandle = Owned<WebKitScriptMessageReply, &webkit_script_message_reply_unref>;
 
-// Settles one page promise exactly once, on the main thread; an answer never given settles
-// with an error.
+}  // namespace
+
+// The calls queued for one view during a turn of the main loop, made at the next turn by one
+// script that carries them as data: one evaluation costs about the same for one call as for
+// thousands, where code of its own for each call would cost a parse and a compile each. Each
+// call runs in a try block of its own and keeps its own outcome and its own document check.
+class ScriptBatch {
+ public:
+  explicit ScriptBatch(WebKitWebView* view) : view_(view) {}
+  ~ScriptBatch() { drop(); }
+  ScriptBatch(const ScriptBatch&) = delete;
+  ScriptBatch& operator=(const ScriptBatch&) = delete;
+
+  void add(PageCall call, std::string document, EvalDone done) {
+    if (view_ == nullptr) {
+      if (done) done(Error{"window not found"});
+      return;
+    }
+    entries_.push_back({std::move(call), std::move(document), std::move(done)});
+    if (source_ == 0) source_ = g_idle_add_full(G_PRIORITY_DEFAULT, &ScriptBatch::on_turn, this, nullptr);
+  }
+
+  // Sends what is queued now: whatever reaches the page next goes after it.
+  void flush() {
+    if (source_ != 0) g_source_remove(source_);
+    source_ = 0;
+    if (entries_.empty() || view_ == nullptr) return;
+    auto sent = std::make_unique<std::vector<Entry>>(std::move(entries_));
+    entries_.clear();
+    const std::string script = batch_script(*sent);
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, &ScriptBatch::on_batch_done, sent.release());
+  }
+
+  // The view is gone: what is queued fails.
+  void drop() {
+    if (source_ != 0) g_source_remove(source_);
+    source_ = 0;
+    view_ = nullptr;
+    auto dropped = std::move(entries_);
+    entries_.clear();
+    for (auto& entry : dropped) {
+      if (entry.done) entry.done(Error{"window not found"});
+    }
+  }
+
+  // One expression evaluated on its own, after what is queued.
+  void evaluate(const std::string& script, const std::string& document, EvalDone done) {
+    if (view_ == nullptr) {
+      if (done) done(Error{"window not found"});
+      return;
+    }
+    flush();
+    evaluate_alone(view_, script, document, std::move(done));
+  }
+
+ private:
+  struct Entry {
+    PageCall call;
+    std::string document;
+    EvalDone done;
+  };
+
+  static gboolean on_turn(gpointer data) {
+    auto* self = static_cast<ScriptBatch*>(data);
+    self->source_ = 0;
+    self->flush();
+    return G_SOURCE_REMOVE;
+  }
+
+  // The document as a script literal; a name that is not one never matches.
+  static std::string document_literal(const std::string& document) {
+    return is_document_name(document) ? "\"" + document + "\"" : "\"-\"";
+  }
+
+  // The index of text in table, added when new.
+  static std::size_t index_in(std::vector<const std::string*>& table, const std::string& text) {
+    std::size_t index = 0;
+    while (index < table.size() && *table[index] != text) ++index;
+    if (index == table.size()) table.push_back(&text);
+    return index;
+  }
+
+  // The calls travel as one JSON text, [wants an outcome, document or -1, function, arguments]
+  // each, which the page's JSON reader takes far faster than its script compiler would take the
+  // same as code. The distinct functions are small functions that name them, looked up again
+  // for every call (an earlier call may replace one). Calls with an outcome push it, in order:
+  // "v" and the value's JSON text, or "e" and the exception's text. An exception nobody waits for
+  // is thrown again outside the batch, so that the page still reports it.
+  static std::string batch_script(const std::vector<Entry>& entries) {
+    std::vector<const std::string*> functions;
+    std::vector<const std::string*> documents;
+    std::size_t size = 1024;
+    for (const auto& entry : entries) size += entry.call.arguments.size() + 16;
+    std::string calls;
+    calls.reserve(size);
+    calls += '[';
+    for (const auto& entry : entries) {
+      if (calls.size() > 1) calls += ",\n";
+      calls += entry.done ? "[1," : "[0,";
+      calls += entry.document.empty() ? std::string("-1") : std::to_string(index_in(documents, entry.document));
+      calls += ',';
+      calls += std::to_string(index_in(functions, entry.call.function));
+      calls += ',';
+      // Inside a raw template literal: "`" and "$" can stand only inside JSON strings, where
+      // their escapes mean the same.
+      for (char c : entry.call.arguments) {
+        if (c == '`')
+          calls += "\\u0060";
+        else if (c == '$')
+          calls += "\\u0024";
+        else
+          calls += c;
+      }
+      calls += ']';
+    }
+    calls += ']';
+    std::string out;
+    out.reserve(calls.size() + 1024);
+    out += "(function(){var d=window.__ludoraDocument,r=[],F=[";
+    for (const std::string* function : functions) out += "function(){return(" + *function + "\n)},";
+    out += "],D=[";
+    for (const std::string* document : documents) out += document_literal(*document) + ",";
+    out += "],c=JSON.parse(String.raw`";
+    out += calls;
+    out +=
+        "`);function j(v){var s=JSON.stringify(v);return s===undefined?\"undefined\":s}"
+        "function f(e){try{return \"e\"+String(e)}catch(x){return \"e\"}}"
+        "for(var i=0;i<c.length;i++){var e=c[i];"
+        "if(e[1]>=0&&D[e[1]]!==d){if(e[0])r.push(\"vfalse\");continue}"
+        "try{var g=F[e[2]](),v=typeof g===\"function\"?g.apply(undefined,e[3]):false;"
+        "if(e[0])r.push(\"v\"+j(v))}"
+        "catch(x){if(e[0])r.push(f(x));else setTimeout(function(x){throw x},0,x)}}"
+        "return r})()";
+    return out;
+  }
+
+  static void on_batch_done(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<std::vector<Entry>> sent(static_cast<std::vector<Entry>*>(data));
+    auto* view = WEBKIT_WEB_VIEW(source);
+    ErrorSlot error;
+    Owned<JSCValue> value(webkit_web_view_evaluate_javascript_finish(view, result, error.out()));
+    if (!value || !jsc_value_is_array(value.get())) {
+      // The batch as a whole did not run (arguments that do not parse, say): each call alone,
+      // so that no call's fault reaches another.
+      if (sent->size() == 1) {
+        if (sent->front().done) sent->front().done(Error{error.text("evaluation failed")});
+        return;
+      }
+      for (auto& entry : *sent) {
+        evaluate_alone(view,
+                       "(function(g){return typeof g===\"function\"?g.apply(undefined," + entry.call.arguments +
+                           "\n):false})(" + entry.call.function + "\n)",
+                       entry.document, std::move(entry.done));
+      }
+      return;
+    }
+    guint index = 0;
+    for (auto& entry : *sent) {
+      if (!entry.done) continue;
+      Owned<JSCValue> item(jsc_value_object_get_property_at_index(value.get(), index++));
+      GText text(jsc_value_is_string(item.get()) ? jsc_value_to_string(item.get()) : nullptr);
+      if (text && text.get()[0] == 'v') {
+        entry.done(std::string(text.get() + 1));
+      } else {
+        entry.done(Error{text && text.get()[0] == 'e' ? std::string(text.get() + 1) : "evaluation failed"});
+      }
+    }
+  }
+
+  static void evaluate_alone(WebKitWebView* view, const std::string& expression, const std::string& document,
+                             EvalDone done) {
+    const std::string script =
+        document.empty() ? "(" + expression + "\n)"
+                         : "window.__ludoraDocument===" + document_literal(document) + "?(" + expression + "\n):false";
+    if (!done) {
+      webkit_web_view_evaluate_javascript(view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                          nullptr, nullptr, nullptr);
+      return;
+    }
+    webkit_web_view_evaluate_javascript(
+        view, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+          std::unique_ptr<EvalDone> finish(static_cast<EvalDone*>(data));
+          ErrorSlot error;
+          Owned<JSCValue> value(
+              webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, error.out()));
+          if (!value) {
+            (*finish)(Error{error.text("evaluation failed")});
+            return;
+          }
+          GText json(jsc_value_is_undefined(value.get()) ? nullptr : jsc_value_to_json(value.get(), 0));
+          (*finish)(text_of(json, "undefined"));
+        },
+        new EvalDone(std::move(done)));
+  }
+
+  WebKitWebView* view_;
+  std::vector<Entry> entries_;
+  guint source_ = 0;
+};
+
+namespace {
+
+// Settles one page promise exactly once, on the main thread, after the scripts queued for the
+// page before it; an answer never given settles with an error.
 class PendingReply {
  public:
-  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context)
-      : reply_(webkit_script_message_reply_ref(reply)), context_(JSC_CONTEXT(g_object_ref(context))) {}
+  PendingReply(WebKitScriptMessageReply* reply, JSCContext* context, std::weak_ptr<ScriptBatch> batch)
+      : reply_(webkit_script_message_reply_ref(reply)),
+        context_(JSC_CONTEXT(g_object_ref(context))),
+        batch_(std::move(batch)) {}
   ~PendingReply() {
     if (settled_.exchange(true)) return;
-    MainQueue::instance().post([reply = reply_.release(), context = context_.release()]() {
+    MainQueue::instance().post([reply = reply_.release(), context = context_.release(), batch = batch_]() {
       ReplyHandle owned_reply(reply);
       Owned<JSCContext> owned_context(context);
+      if (auto queued = batch.lock()) queued->flush();
       webkit_script_message_reply_return_error_message(reply, "no answer");
     });
   }
   void settle(std::string json) {
     if (settled_.exchange(true)) return;
     // The queue holds copyable work: the handles travel bare and are owned again on arrival.
-    MainQueue::instance().post([reply = reply_.release(), context = context_.release(), json = std::move(json)]() {
-      ReplyHandle owned_reply(reply);
-      Owned<JSCContext> owned_context(context);
-      Owned<JSCValue> value(jsc_value_new_from_json(context, json.c_str()));
-      if (!value) value.reset(jsc_value_new_null(context));
-      webkit_script_message_reply_return_value(reply, value.get());
-    });
+    MainQueue::instance().post(
+        [reply = reply_.release(), context = context_.release(), batch = batch_, json = std::move(json)]() {
+          ReplyHandle owned_reply(reply);
+          Owned<JSCContext> owned_context(context);
+          if (auto queued = batch.lock()) queued->flush();
+          Owned<JSCValue> value(jsc_value_new_from_json(context, json.c_str()));
+          if (!value) value.reset(jsc_value_new_null(context));
+          webkit_script_message_reply_return_value(reply, value.get());
+        });
   }
 
  private:
   std::atomic<bool> settled_{false};
   ReplyHandle reply_;
   Owned<JSCContext> context_;
+  std::weak_ptr<ScriptBatch> batch_;
 };
 
 }  // namespace
@@ -178,6 +388,7 @@ PageView::PageView(const PageViewSetup& setup, PageViewEvents events)
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "user-content-manager",
                                        content.get(), "is-controlled-by-automation", setup.automated ? TRUE : FALSE,
                                        nullptr));
+  batch_ = std::make_shared<ScriptBatch>(view_);
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   // Scripts write the clipboard on the user's press only, and read it only from the user's paste.
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
@@ -200,32 +411,17 @@ void PageView::set_background(const GdkRGBA& colour) { webkit_web_view_set_backg
 
 void PageView::load(const std::string& url) { webkit_web_view_load_uri(view_, url.c_str()); }
 
-void PageView::evaluate(const std::string& body, const std::string& document, EvalDone done) {
-  if (view_ == nullptr) {
-    if (done) done(Error{"window not found"});
-    return;
-  }
-  const std::string script =
-      document.empty() ? body : "window.__ludoraDocument===\"" + document + "\"?(" + body + "):false";
-  if (!done) {
-    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
-    return;
-  }
-  webkit_web_view_evaluate_javascript(
-      view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr, nullptr,
-      [](GObject* source, GAsyncResult* result, gpointer data) {
-        std::unique_ptr<EvalDone> finish(static_cast<EvalDone*>(data));
-        ErrorSlot error;
-        Owned<JSCValue> value(webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, error.out()));
-        if (!value) {
-          (*finish)(Error{error.text("evaluation failed")});
-          return;
-        }
-        GText json(jsc_value_is_undefined(value.get()) ? nullptr : jsc_value_to_json(value.get(), 0));
-        (*finish)(text_of(json, "undefined"));
-      },
-      new EvalDone(std::move(done)));
+void PageView::call(PageCall call, std::string document, EvalDone done) {
+  batch_->add(std::move(call), std::move(document), std::move(done));
+}
+
+void PageView::evaluate(const std::string& script, const std::string& document, EvalDone done) {
+  batch_->evaluate(script, document, std::move(done));
+}
+
+void PageView::forget() {
+  view_ = nullptr;
+  batch_->drop();
 }
 
 gboolean PageView::on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -235,7 +431,7 @@ gboolean PageView::on_message(WebKitUserContentManager*, JSCValue* value, WebKit
   GText json(posted ? jsc_value_to_json(posted->message.get(), 0) : nullptr);
   // A call made while the page is being replaced cannot be told apart from the next document's.
   std::string origin = self->navigating_ ? "null" : self->origin();
-  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value));
+  auto pending = std::make_shared<PendingReply>(reply, jsc_value_get_context(value), self->batch_);
   self->events_.on_call(std::move(origin), posted ? posted->document : std::string(), text_of(json, "null"),
                         [pending](std::string answer) { pending->settle(std::move(answer)); });
   return TRUE;

@@ -4,6 +4,7 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,6 +29,8 @@ struct PageViewEvents {
   std::function<void()> on_close;  // a driver closes the view
 };
 
+class ScriptBatch;
+
 class PageView {
  public:
   PageView(const PageViewSetup& setup, PageViewEvents events);
@@ -40,11 +43,13 @@ class PageView {
   bool own() const { return origin() == own_origin_; }
   void set_background(const GdkRGBA& colour);
   void load(const std::string& url);
-  // Main thread; done (if any) gets the value's JSON text, "undefined" when it has none. With a
-  // document, the script runs only while the page still holds that document (else its value is false).
+  // Main thread; the call as Desktop::call makes it: queued, and made with the other calls of
+  // this turn of the main loop as one script.
+  void call(PageCall call, std::string document, EvalDone done);
+  // Main thread; the expression as Desktop::evaluate evaluates it: after the queued calls, alone.
   void evaluate(const std::string& script, const std::string& document, EvalDone done);
-  // The view is gone with its window.
-  void forget() { view_ = nullptr; }
+  // The view is gone with its window; scripts still queued fail.
+  void forget();
 
  private:
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
@@ -64,6 +69,7 @@ class PageView {
   PageViewEvents events_;
   WebKitWebView* view_ = nullptr;
   bool navigating_ = false;
+  std::shared_ptr<ScriptBatch> batch_;  // answers to the page wait for it (see PendingReply)
 };
 
 }  // namespace ludora::platform::gtk

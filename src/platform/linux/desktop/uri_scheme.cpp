@@ -27,8 +27,8 @@ std::string raw_path(const char* uri) {
   return text.substr(path_start, path_end == std::string::npos ? std::string::npos : path_end - path_start);
 }
 
-PageScheme::PageScheme(std::string scheme, AssetSource assets)
-    : scheme_(std::move(scheme)), own_origin_(scheme_ + "://localhost"), assets_(std::move(assets)) {}
+PageScheme::PageScheme(std::string scheme, std::string own_origin, AssetSource assets)
+    : scheme_(std::move(scheme)), own_origin_(std::move(own_origin)), assets_(std::move(assets)) {}
 
 void PageScheme::register_on(WebKitWebContext* context) {
   webkit_web_context_register_uri_scheme(context, scheme_.c_str(), &PageScheme::on_request, this, nullptr);

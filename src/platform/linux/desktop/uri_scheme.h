@@ -17,7 +17,7 @@ std::string raw_path(const char* uri);
 // Answers the scheme's requests from the assets; only the own host is served.
 class PageScheme {
  public:
-  PageScheme(std::string scheme, AssetSource assets);
+  PageScheme(std::string scheme, std::string own_origin, AssetSource assets);
   // Registers on the context; this object must outlive it.
   void register_on(WebKitWebContext* context);
   const std::string& own_origin() const { return own_origin_; }
