@@ -19,3 +19,7 @@ export function isJsonObjectText(text: string): boolean {
     return false;
   }
 }
+
+/** A service code compared loosely: the number 1 and the text "1" are the same code. */
+export const isCode = (value: unknown, code: number) =>
+  value === code || (typeof value === "string" && value.trim() !== "" && Number(value) === code);
