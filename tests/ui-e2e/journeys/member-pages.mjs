@@ -1,0 +1,66 @@
+// How a person reaches the member pages, and what the journeys read off them.
+import { waitFor } from '../harness.mjs';
+
+// The title bar's member-centre menu entries, the links of the member-centre page, and the
+// title bar's icon buttons.
+const menuEntries = new Set(['会员储值', '会员中心', '福利兑换', '兑换记录', '转区领取', '我的收藏', '游戏工具']);
+const memberCentreLinks = new Set(['储值记录', '货币记录', '成长值', '等级特权']);
+const titleBarButtons = new Set(['新手教程', '交流中心']);
+
+/** Opens a page by the control a person would use to get there. */
+export async function openPage(app, name) {
+  if (titleBarButtons.has(name)) return clickWhenFree(app, name, { label: true });
+  if (menuEntries.has(name)) {
+    await clickWhenFree(app, '玩家中心');
+    return clickWhenFree(app, name);
+  }
+  if (!memberCentreLinks.has(name)) throw new Error(`no way known to the page ${name}`);
+  await openPage(app, '会员中心');
+  await app.waitForText(name, { timeout: 10000 });
+  return clickWhenFree(app, name);
+}
+
+/**
+ * Clicks the control showing `text` (or labelled so) once nothing lies over it any more (a dialog
+ * fading out, a toast), as a person waits for it.
+ */
+export async function clickWhenFree(app, text, { timeout = 8000, label = false } = {}) {
+  return waitFor(
+    async () => {
+      const [element] = label ? [await app.byLabel(text, { timeout: 1000 })] : await app.elements(text);
+      if (!element) return false;
+      try {
+        await element.click();
+        return element;
+      } catch (error) {
+        if (error.name === 'ElementClickInterceptedError') return false;
+        throw error;
+      }
+    },
+    { timeout, step: 200, what: `"${text}" free to click` },
+  );
+}
+
+/** The cells of the paged table's shown rows, as text. */
+export async function tableRows(app) {
+  return app.read(`return [...document.querySelectorAll('[role=grid][aria-label=table] tbody tr')]
+    .filter((row) => row.querySelector('td') && !row.textContent.includes('暂无数据'))
+    .map((row) => [...row.querySelectorAll('td')].map((cell) => cell.textContent.trim()));`);
+}
+
+/** Starts collecting the page's console errors and uncaught failures (kept across route changes). */
+export async function watchConsole(app) {
+  await app.read(`if (!window.__journeyErrors) {
+    window.__journeyErrors = [];
+    const keep = (text) => window.__journeyErrors.push(String(text));
+    const error = console.error.bind(console);
+    console.error = (...args) => { keep(args.map(String).join(' ')); error(...args); };
+    window.addEventListener('error', (event) => keep(event.message));
+    window.addEventListener('unhandledrejection', (event) => keep(event.reason));
+  }`);
+}
+
+/** The console errors collected since `watchConsole`. */
+export async function consoleErrors(app) {
+  return app.read('return window.__journeyErrors ?? null;');
+}
