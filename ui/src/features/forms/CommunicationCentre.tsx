@@ -79,7 +79,9 @@ export function CommunicationCentre(centre: CommunicationCentreState) {
         variant="solid"
         selectedKey={centre.tab}
         onSelectionChange={(key) => centre.selectTab(String(key) as TabKey)}
-        classNames={{ tabContent: "group-data-[selected=true]:text-base group-data-[selected=true]:text-primary" }}
+        // The selected title grows; it keeps the kit's colour on the solid cursor, where the
+        // primary colour itself would not show.
+        classNames={{ tabContent: "group-data-[selected=true]:text-base" }}
       >
         <Tab key="1" title="游戏许愿">
           <FormCard>

@@ -11,5 +11,5 @@ export const wishFields: FieldShape<"name" | "req">[] = [
 
 export const suggestionFields: FieldShape<"qq" | "content">[] = [
   { name: "qq", label: "联系QQ ：", placeholder: "请输入联系QQ（不超过13字）", limit: 13, required: true, width: "w-[560px]" },
-  { name: "content", label: "建议内容：", placeholder: "请输入建议内容（不超过300字）", limit: 300, required: true, width: "flex-1", areaHeight: "min-h-[260px]" },
+  { name: "content", label: "建议内容：", placeholder: "请输入建议内容（不超过300字）", limit: 300, required: true, width: "w-full", areaHeight: "min-h-[260px]" },
 ];

@@ -49,7 +49,7 @@ export function LimitedField({ field, value, onChange }: LimitedFieldProps) {
     <Textarea
       {...common}
       disableAutosize
-      classNames={{ base: "justify-start", mainWrapper: field.width, label: "shrink-0", input: `resize-y ${field.areaHeight}` }}
+      classNames={{ base: "justify-start", inputWrapper: field.width, label: "shrink-0", input: `resize-y ${field.areaHeight}` }}
     />
   );
 }
