@@ -103,7 +103,8 @@ void BM_BlockingCurl(benchmark::State& state) {
   }
   std::chrono::duration<double> spent = std::chrono::steady_clock::now() - begin;
   blocking_seconds_per_request = spent.count() / static_cast<double>(state.iterations());
-  state.counters["requests_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["requests_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 Task<std::optional<std::string>> one_request(std::string base_url) {
@@ -125,8 +126,10 @@ void BM_ApiRequest(benchmark::State& state) {
   }
   std::chrono::duration<double> spent = std::chrono::steady_clock::now() - begin;
   const double per_request = spent.count() / static_cast<double>(state.iterations());
-  state.counters["requests_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  if (blocking_seconds_per_request > 0) state.counters["per_request_vs_blocking"] = per_request / blocking_seconds_per_request;
+  state.counters["requests_per_s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  if (blocking_seconds_per_request > 0)
+    state.counters["per_request_vs_blocking"] = per_request / blocking_seconds_per_request;
 }
 
 // state.range(0) requests in flight at once, all waiting on the one network thread.

@@ -25,11 +25,12 @@ void BM_LookupTableNames(benchmark::State& state) {
 BENCHMARK(BM_LookupTableNames);
 
 void BM_LookupAndTakeArgs(benchmark::State& state) {
-  const CommandSpec gift{"ex_game_gift", {{"token", ArgType::text}, {"id", ArgType::text}, {"account", ArgType::text}},
-                         MainHandler()};
-  const Invocation call{"set_complete",
-                        nlohmann::json{{"token", std::string(64, 't')}, {"id", "1024"}, {"account", "player-1"}, {"task", "frontend"}},
-                        nullptr, nullptr};
+  const CommandSpec gift{
+      "ex_game_gift", {{"token", ArgType::text}, {"id", ArgType::text}, {"account", ArgType::text}}, MainHandler()};
+  const Invocation call{
+      "set_complete",
+      nlohmann::json{{"token", std::string(64, 't')}, {"id", "1024"}, {"account", "player-1"}, {"task", "frontend"}},
+      nullptr, nullptr};
   for (auto _ : state) {
     const CommandSpec* found = find_command(call.name);
     benchmark::DoNotOptimize(found);

@@ -52,8 +52,9 @@ class Nginx {
         << "daemon off;\nmaster_process off;\npid " << d << "/nginx.pid;\nerror_log " << d
         << "/error.log;\nevents {}\nhttp {\n  access_log off;\n  sendfile on;\n  client_body_temp_path " << d
         << "/tmp;\n  proxy_temp_path " << d << "/tmp;\n  fastcgi_temp_path " << d << "/tmp;\n  uwsgi_temp_path " << d
-        << "/tmp;\n  scgi_temp_path " << d << "/tmp;\n  default_type application/octet-stream;\n  server {\n    listen 127.0.0.1:"
-        << port_ << ";\n    root " << d << "/www;\n  }\n}\n";
+        << "/tmp;\n  scgi_temp_path " << d
+        << "/tmp;\n  default_type application/octet-stream;\n  server {\n    listen 127.0.0.1:" << port_
+        << ";\n    root " << d << "/www;\n  }\n}\n";
     std::string conf = (dir_ / "nginx.conf").string();
     pid_ = fork();
     if (pid_ == 0) {
@@ -111,9 +112,7 @@ void BM_DownloadVersusCurl(benchmark::State& state) {
   fs::create_directories(dir);
   {
     Nginx nginx(dir / "nginx");
-    {
-      std::ofstream(nginx.www() / "big.exe");
-    }
+    { std::ofstream(nginx.www() / "big.exe"); }
     fs::resize_file(nginx.www() / "big.exe", file_size);  // sparse
     const std::string url = nginx.url("/big.exe");
     Runtime runtime;

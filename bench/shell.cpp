@@ -4,6 +4,7 @@
 //   xvfb-run -a dbus-run-session <build>/bench/bench_shell
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -13,14 +14,13 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
+#include "core/settings_store.h"
 #include "platform/desktop.h"
 #include "shell/bridge.h"
 #include "shell/command_dispatcher.h"
-#include "core/settings_store.h"
 
 namespace ludora {
 namespace {
@@ -67,9 +67,11 @@ class Harness {
     const std::string message = R"({"event":"downloadProgress","data":{"downloadedMb":12.34,"totalMb":100.0}})";
     const auto start = std::chrono::steady_clock::now();
     if (label == "shell") {
-      PageChannel channel([this](std::string l, std::string doc, std::string s, platform::EvalDone d) {
-        desktop_->evaluate(std::move(l), std::move(doc), std::move(s), std::move(d));
-      }, label, {}, 1);
+      PageChannel channel(
+          [this](std::string l, std::string doc, std::string s, platform::EvalDone d) {
+            desktop_->evaluate(std::move(l), std::move(doc), std::move(s), std::move(d));
+          },
+          label, {}, 1);
       for (int i = 0; i < n; ++i) channel.send(message);
     } else {
       const std::string text = script_string(message);
@@ -105,8 +107,10 @@ class Harness {
       if (cmd == "bench_ready" || cmd == "bench_done") {
         reply(reply_value(nullptr));
         std::lock_guard lock(mutex_);
-        if (cmd == "bench_ready") ++ready_;
-        else done_ = body.value("args", nlohmann::json::object());
+        if (cmd == "bench_ready")
+          ++ready_;
+        else
+          done_ = body.value("args", nlohmann::json::object());
         changed_.notify_all();
       } else if (message.label == "bare") {
         reply(R"({"ok":true,"value":null})");

@@ -72,11 +72,11 @@ class HandlerWait final : public ResultWait<T>, public std::enable_shared_from_t
   void end(std::optional<T> value) override {
     std::lock_guard lock(mutex_);
     if (!handler_) return;
-    asio::post(*executor_, [self = this->shared_from_this(), handler = std::move(*handler_),
-                            value = std::move(value)]() mutable {
-      self->waits_.forget(self.get());
-      if (value) std::move(handler)(std::move(*value));
-    });
+    asio::post(*executor_,
+               [self = this->shared_from_this(), handler = std::move(*handler_), value = std::move(value)]() mutable {
+                 self->waits_.forget(self.get());
+                 if (value) std::move(handler)(std::move(*value));
+               });
     handler_.reset();
     executor_.reset();
   }
@@ -119,7 +119,7 @@ Task<T> from_network(Start start) {
         auto executor = asio::prefer(asio::get_associated_executor(handler), asio::execution::outstanding_work.tracked);
         auto& waits = asio::use_service<OpenWaits>(asio::query(executor, asio::execution::context));
         auto wait = std::make_shared<HandlerWait<T, decltype(handler), decltype(executor)>>(std::move(handler),
-                                                                                             std::move(executor), waits);
+                                                                                            std::move(executor), waits);
         if (!waits.add(wait)) return;
         start([delivery = std::make_shared<Delivery<T>>(std::move(wait))](T value) { (*delivery)(std::move(value)); });
       },
@@ -148,8 +148,9 @@ class NetworkStream final : public Stream {
 // Plain functions, not coroutines, build the awaitables: the request then moves straight into
 // the initiation instead of through a coroutine frame.
 Task<Result<Response>> fetch(Request request) {
-  return from_network<Result<Response>>(
-      [request = std::move(request)](detail::FetchDone done) mutable { detail::start_fetch(std::move(request), std::move(done)); });
+  return from_network<Result<Response>>([request = std::move(request)](detail::FetchDone done) mutable {
+    detail::start_fetch(std::move(request), std::move(done));
+  });
 }
 
 namespace {

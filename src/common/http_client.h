@@ -28,8 +28,8 @@ struct Request {
 
 struct Head {
   long status = 0;
-  std::string content_type;                    // empty when the answer has none
-  std::optional<std::uint64_t> content_length; // as the server declared it
+  std::string content_type;                     // empty when the answer has none
+  std::optional<std::uint64_t> content_length;  // as the server declared it
 };
 
 struct Response {

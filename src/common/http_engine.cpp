@@ -106,11 +106,12 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     t.line_content_length.reset();
     t.line_location = false;
     auto space = line.find(' ');
-    if (space != std::string_view::npos) t.line_status = std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
+    if (space != std::string_view::npos)
+      t.line_status = std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
     return length;
   }
   if (trim(line).empty()) {
-    if (t.line_status >= 100 && t.line_status < 200) return length;     // interim answer
+    if (t.line_status >= 100 && t.line_status < 200) return length;                     // interim answer
     if (t.line_status >= 300 && t.line_status < 400 && t.line_location) return length;  // followed
     t.head_complete = true;
     t.head = Head{t.line_status, t.line_content_type, t.line_content_length};
@@ -274,9 +275,7 @@ class Engine {
     return code == CURLE_OPERATION_TIMEDOUT ? timed_out(t) : not_sent(t);
   }
 
-  Error stalled(const Transfer& t) {
-    return t.head_complete ? body_error("operation timed out") : timed_out(t);
-  }
+  Error stalled(const Transfer& t) { return t.head_complete ? body_error("operation timed out") : timed_out(t); }
 
   void run() {
     for (;;) {
@@ -367,7 +366,8 @@ bool configure(Transfer& t) {
     curl_easy_setopt(e, CURLOPT_NOPROXY, no_proxy.c_str());
   }
 
-  if (r.connect_timeout.count() > 0) curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connect_timeout.count()));
+  if (r.connect_timeout.count() > 0)
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connect_timeout.count()));
   if (r.total_timeout.count() > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(r.total_timeout.count()));
 
   bool has_accept = false;

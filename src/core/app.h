@@ -18,11 +18,11 @@ struct SetupState {
 
 struct App {
   Runtime& runtime;
-  SettingsStores& stores;            // one store per file name, shared with the interface
-  platform::WindowSystem* windows;   // null where no windows exist (tests)
-  std::function<void(int)> exit;     // ends the program with that exit code
+  SettingsStores& stores;           // one store per file name, shared with the interface
+  platform::WindowSystem* windows;  // null where no windows exist (tests)
+  std::function<void(int)> exit;    // ends the program with that exit code
 
-  std::mutex setup_mutex;            // guards setup, held across the hand-over
+  std::mutex setup_mutex;  // guards setup, held across the hand-over
   SetupState setup;
 };
 

@@ -76,7 +76,9 @@ class Args {
   explicit Args(std::vector<ArgValue> values) : values_(std::move(values)) {}
   const std::string& text(std::size_t i) const { return std::get<std::string>(values_.at(i)); }
   std::uint32_t number(std::size_t i) const { return std::get<std::uint32_t>(values_.at(i)); }
-  std::shared_ptr<Channel> channel_ptr(std::size_t i) const { return std::get<std::shared_ptr<Channel>>(values_.at(i)); }
+  std::shared_ptr<Channel> channel_ptr(std::size_t i) const {
+    return std::get<std::shared_ptr<Channel>>(values_.at(i));
+  }
   const nlohmann::json& value(std::size_t i) const { return std::get<nlohmann::json>(values_.at(i)); }
 
  private:

@@ -5,9 +5,9 @@
 
 #include "build_settings.h"
 #include "common/log.h"
-#include "platform/folder.h"
 #include "core/fatal.h"
 #include "core/settings_store.h"
+#include "platform/folder.h"
 
 namespace ludora {
 

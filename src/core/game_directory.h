@@ -5,8 +5,8 @@
 #include <string>
 
 #include "common/result.h"
-#include "platform/drives.h"
 #include "core/app.h"
+#include "platform/drives.h"
 
 namespace ludora {
 

@@ -197,9 +197,8 @@ Result<std::shared_ptr<SettingsStore>> SettingsStores::open(std::string_view nam
   // Names come from the pages too: only a plain file name inside the folder.
   const std::filesystem::path file(name);
   // A NUL would end the name early where the system reads it: "config.dat\0x" is config.dat.
-  const bool control = std::any_of(name.begin(), name.end(), [](char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
-  });
+  const bool control =
+      std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
   if (name.empty() || name == "." || name == ".." || control || file.filename() != file ||
       name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos) {
     return Error{"invalid store name: " + std::string(name)};

@@ -11,13 +11,13 @@
 #include <system_error>
 #include <vector>
 
-#include "common/system_error.h"
 #include "common/http_client.h"
 #include "common/json_writer.h"
-#include "platform/folder.h"
-#include "platform/release_file.h"
+#include "common/system_error.h"
 #include "core/app.h"
 #include "core/game_directory.h"
+#include "platform/folder.h"
+#include "platform/release_file.h"
 
 namespace ludora {
 
@@ -214,7 +214,8 @@ Task<void> write_chunk(Runtime& runtime, std::shared_ptr<PartFile> part, std::sh
   PartFile* file = part.get();
   const std::string* bytes = slot->data.get();
   auto failed = co_await runtime.blocking([file, bytes]() -> std::optional<std::string> {
-    if (std::fwrite(bytes->data(), 1, bytes->size(), file->file.get()) != bytes->size()) return system_error_text(errno);
+    if (std::fwrite(bytes->data(), 1, bytes->size(), file->file.get()) != bytes->size())
+      return system_error_text(errno);
     return std::nullopt;
   });
   slot->complete(std::move(failed));
@@ -224,9 +225,7 @@ void send_error(Channel& channel, std::string_view message) { (void)channel.send
 
 }  // namespace
 
-double to_megabytes(std::uint64_t bytes) {
-  return std::round(static_cast<double>(bytes) * 0x1p-20 * 100.0) / 100.0;
-}
+double to_megabytes(std::uint64_t bytes) { return std::round(static_cast<double>(bytes) * 0x1p-20 * 100.0) / 100.0; }
 
 std::string download_started_event(std::string_view url, std::uint64_t content_length) {
   std::string data = "\"url\":";

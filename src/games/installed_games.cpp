@@ -5,10 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include "common/json_writer.h"
-#include "games/download.h"
-#include "platform/opener.h"
 #include "core/app.h"
 #include "core/game_directory.h"
+#include "games/download.h"
+#include "platform/opener.h"
 
 namespace ludora {
 

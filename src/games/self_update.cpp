@@ -8,18 +8,18 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/system_error.h"
 #include "build_settings.h"
 #include "common/http_client.h"
 #include "common/log.h"
+#include "common/system_error.h"
 #include "common/version.h"
+#include "core/app.h"
+#include "core/setup_complete.h"
 #include "platform/folder.h"
 #include "platform/process.h"
 #include "platform/release_file.h"
 #include "platform/shortcut.h"
 #include "platform/signature.h"
-#include "core/app.h"
-#include "core/setup_complete.h"
 
 namespace ludora {
 
@@ -33,12 +33,13 @@ std::string text_member(const nlohmann::json& entry, const char* name) {
   return value.is_string() ? value.get<std::string>() : std::string();
 }
 
-
 struct FileClose {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-Error refused_status(std::string_view what, long status) { return Error{std::string(what) + ": HTTP " + std::to_string(status)}; }
+Error refused_status(std::string_view what, long status) {
+  return Error{std::string(what) + ": HTTP " + std::to_string(status)};
+}
 
 // Streams the release into part, a new file of folder (an entry already there is refused, and a
 // link is never followed), with blocking writes inside the task, flushed to the disk.

@@ -29,8 +29,8 @@ struct UpdateSettings {
   std::string publisher_public_key_pem;
   std::string current_version;
   std::function<Result<std::filesystem::path>()> executable;  // the running executable
-  std::function<Result<void>()> create_shortcut;               // the desktop shortcut
-  std::function<void(int)> exit;                               // ends the process
+  std::function<Result<void>()> create_shortcut;              // the desktop shortcut
+  std::function<void(int)> exit;                              // ends the process
   // The splash window never waits without end: the manifest exchange as a whole, and the
   // release body between two bytes.
   std::chrono::milliseconds manifest_limit{std::chrono::seconds(15)};

@@ -69,9 +69,9 @@ struct DesktopConfig {
   std::filesystem::path runtime_dir;   // where the guard keeps its lock without a session bus
   std::vector<WindowSpec> windows;     // created in this order
   AssetSource assets;
-  std::string own_origin_script;       // injected at document start into pages of the own origin
-  std::string icon_png;                // default window icon (PNG bytes)
-  bool automation = false;             // what settle_automation() decided
+  std::string own_origin_script;  // injected at document start into pages of the own origin
+  std::string icon_png;           // default window icon (PNG bytes)
+  bool automation = false;        // what settle_automation() decided
 
   // All on the main thread. on_start runs in the first instance only, after the guard and
   // before the windows exist; an error there ends run() with that error.

@@ -27,13 +27,13 @@ struct Endpoint {
 };
 
 // The body as text whatever the HTTP status, decoded by its declared charset; a transport failure
-// gives the HTTP client's failure text instead (also for an answer past member_answer_limit). A method that upper-cases to "POST" posts body as
-// a JSON object of string values; anything else is a GET without a body.
+// gives the HTTP client's failure text instead (also for an answer past member_answer_limit). A method that upper-cases
+// to "POST" posts body as a JSON object of string values; anything else is a GET without a body.
 Task<std::string> api_request(std::optional<std::string> method, std::string path, std::optional<FormMap> body,
                               std::optional<HeaderMap> headers, Endpoint endpoint);
 
-inline Task<std::string> api_request(std::optional<std::string> method, std::string path,
-                                     std::optional<FormMap> body, std::optional<HeaderMap> headers) {
+inline Task<std::string> api_request(std::optional<std::string> method, std::string path, std::optional<FormMap> body,
+                                     std::optional<HeaderMap> headers) {
   return api_request(std::move(method), std::move(path), std::move(body), std::move(headers),
                      Endpoint::member_service());
 }

@@ -67,8 +67,7 @@ Endpoint geolocation_service() { return Endpoint{build::GEO_URL}; }
 std::string geolocation_answer(std::string_view body, const std::string& os) {
   auto ip = read_ip(body);
   if (!ip || ip->status != "success") return unreadable();
-  return envelope(200, "获取成功",
-                  {{"ip", ip->query + "(" + ip->region_name + "-" + ip->city + ")"}, {"os", os}});
+  return envelope(200, "获取成功", {{"ip", ip->query + "(" + ip->region_name + "-" + ip->city + ")"}, {"os", os}});
 }
 
 Task<std::string> get_user_ip(Endpoint endpoint) {

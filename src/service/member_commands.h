@@ -29,13 +29,13 @@ struct BodyMember {
 
 struct MemberCommand {
   std::string_view name;
-  std::string_view method;  // "GET" or "POST"
-  std::string_view path;    // after the base URL
+  std::string_view method;    // "GET" or "POST"
+  std::string_view path;      // after the base URL
   std::vector<ArgSpec> args;  // in the order they are taken
   PathSuffix suffix = PathSuffix::none;
   std::string_view suffix_key;
   HeaderRule headers = HeaderRule::none;
-  std::vector<BodyMember> body;  // POST: named members from arguments
+  std::vector<BodyMember> body;   // POST: named members from arguments
   std::string_view data_map_key;  // POST: or the body from json_to_form_map of this argument
 };
 

@@ -29,7 +29,7 @@ struct AssetTable {
 };
 
 struct Asset {
-  std::string key;                 // the entry that answered the request
+  std::string key;  // the entry that answered the request
   std::string_view content_type;
   std::vector<std::uint8_t> bytes;  // decompressed content
 };

@@ -52,7 +52,8 @@ const std::vector<Bridge::PluginCommand>& Bridge::plugin_commands() {
   static const std::vector<PluginCommand> table = {
       {"plugin:store|load", {{"path", ArgType::text}}, &Bridge::store_load},
       {"plugin:store|get", {{"rid", ArgType::whole_number}, {"key", ArgType::text}}, &Bridge::store_get},
-      {"plugin:store|set", {{"rid", ArgType::whole_number}, {"key", ArgType::text}, {"value", ArgType::value}},
+      {"plugin:store|set",
+       {{"rid", ArgType::whole_number}, {"key", ArgType::text}, {"value", ArgType::value}},
        &Bridge::store_set},
       {"plugin:store|save", {{"rid", ArgType::whole_number}}, &Bridge::store_save},
       // The member token's protection at rest.
@@ -154,10 +155,8 @@ void Bridge::handle(const platform::PageMessage& message, platform::Reply reply)
   call.name = name;
   call.payload = std::move(payload);
   // The caller's window and document, not the whole message: the body has been read already.
-  call.resolve_channel = [evaluate = services_.evaluate, label = message.label,
-                          document = message.document](const json& value) {
-    return resolve_channel(evaluate, label, document, value);
-  };
+  call.resolve_channel = [evaluate = services_.evaluate, label = message.label, document = message.document](
+                             const json& value) { return resolve_channel(evaluate, label, document, value); };
   // The dispatcher answers a call it handles; one it does not know is rejected here.
   auto answered = std::make_shared<std::atomic<bool>>(false);
   call.respond = [settle, answered](Answer answer) {

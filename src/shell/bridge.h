@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "common/result.h"
-#include "platform/desktop.h"
 #include "core/app.h"
 #include "core/command.h"
+#include "platform/desktop.h"
 
 namespace ludora {
 
@@ -98,7 +98,8 @@ std::string emit_script(std::string_view event, const nlohmann::json& payload);
 // as gone, and every later send fails.
 class PageChannel final : public Channel {
  public:
-  using Evaluate = std::function<void(std::string label, std::string document, std::string script, platform::EvalDone done)>;
+  using Evaluate =
+      std::function<void(std::string label, std::string document, std::string script, platform::EvalDone done)>;
   PageChannel(Evaluate evaluate, std::string label, std::string document, std::uint64_t id);
   std::optional<std::string> send(std::string message) override;
 

@@ -72,7 +72,8 @@ std::string invalid_value(const nlohmann::json& value, std::string_view expected
 }
 
 // One argument read as its type; the mismatch description when it cannot be.
-std::variant<ArgValue, std::string> read_arg(ArgType type, const nlohmann::json& value, const ChannelResolver& resolve_channel) {
+std::variant<ArgValue, std::string> read_arg(ArgType type, const nlohmann::json& value,
+                                             const ChannelResolver& resolve_channel) {
   using T = nlohmann::json::value_t;
   constexpr std::uint64_t largest = std::numeric_limits<std::uint32_t>::max();
   switch (type) {

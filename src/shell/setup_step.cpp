@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <system_error>
 
-#include "games/self_update.h"
 #include "core/fatal.h"
 #include "core/game_directory.h"
+#include "games/self_update.h"
 #include "shell/window_commands.h"
 
 namespace ludora {

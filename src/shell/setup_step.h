@@ -10,8 +10,8 @@
 
 #include "common/result.h"
 #include "common/runtime.h"
-#include "platform/desktop.h"
 #include "core/app.h"
+#include "platform/desktop.h"
 
 namespace ludora {
 

@@ -8,6 +8,8 @@
 
 #include "build_settings.h"
 #include "common/log.h"
+#include "core/fatal.h"
+#include "core/settings_store.h"
 #include "platform/desktop.h"
 #include "platform/opener.h"
 #include "platform/process.h"
@@ -18,9 +20,7 @@
 #include "shell/app_config.h"
 #include "shell/bridge.h"
 #include "shell/command_dispatcher.h"
-#include "core/fatal.h"
 #include "shell/logger.h"
-#include "core/settings_store.h"
 #include "shell/setup_step.h"
 #include "shell/window_commands.h"
 
@@ -59,8 +59,7 @@ void run_shell(const AssetTable& assets, std::span<const std::uint8_t> icon_png)
   const AppContext context = build_context_or_end([] { return build_context(build::CURRENT_VERSION); });
 
   BridgeServices services;
-  services.evaluate = [&desktop](std::string label, std::string document, std::string script,
-                                  platform::EvalDone done) {
+  services.evaluate = [&desktop](std::string label, std::string document, std::string script, platform::EvalDone done) {
     desktop->evaluate(std::move(label), std::move(document), std::move(script), std::move(done));
   };
   services.open_url = [](const std::string& url) { return platform::open_url(url); };

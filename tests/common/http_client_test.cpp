@@ -27,10 +27,10 @@ namespace {
 
 using namespace std::chrono_literals;
 using asio::ip::tcp;
+using testing::free_loopback_port;
 using testing::LoopbackHttp;
 using testing::Received;
 using testing::Reply;
-using testing::free_loopback_port;
 using testing::run;
 
 // Polls until check holds or a generous deadline passes; for effects in another process or thread.
@@ -140,9 +140,8 @@ TEST(HttpFetch, TransportFailuresNameTheUrl) {
 }
 
 TEST(HttpFetch, ABodyCutShortIsABodyError) {
-  LoopbackHttp peer([](const Received&, Reply& reply) {
-    reply.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly part");
-  });
+  LoopbackHttp peer(
+      [](const Received&, Reply& reply) { reply.write("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly part"); });
   auto answer = run(fetch({.url = peer.url("/")}));
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error().rfind("request or response body error: ", 0), 0u) << answer.error();
@@ -156,8 +155,7 @@ TEST(HttpFetch, ABodyPastTheLimitIsABodyError) {
     if (request.target == "/endless") {
       reply.write("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n");
       const std::string piece = "4000\r\n" + std::string(0x4000, 'x') + "\r\n";
-      while (reply.write(piece)) {
-      }
+      while (reply.write(piece)) {}
       return;
     }
     const std::size_t size = std::stoul(request.target.substr(1));
@@ -169,7 +167,7 @@ TEST(HttpFetch, ABodyPastTheLimitIsABodyError) {
     bool whole;
   };
   const Case cases[] = {
-      {"/100000", limit, true},  {"/100001", limit, false}, {"/5000000", limit, false},
+      {"/100000", limit, true},   {"/100001", limit, false}, {"/5000000", limit, false},
       {"/endless", limit, false}, {"/5000000", 0, true},
   };
   for (const auto& c : cases) {
@@ -339,30 +337,70 @@ TEST(HttpErrors, EachFailureHasItsKindBesideItsText) {
     bool whole_text;  // else the text begins with it
   };
   const Case cases[] = {
-      {"bad header value", {.url = peer.url("/"), .headers = {{"X", "a\nb"}}}, false, ErrorKind::building,
-       "builder error", true},
-      {"bad header value, streamed", {.url = peer.url("/"), .headers = {{"X", "a\nb"}}}, true, ErrorKind::building,
-       "builder error", true},
+      {"bad header value",
+       {.url = peer.url("/"), .headers = {{"X", "a\nb"}}},
+       false,
+       ErrorKind::building,
+       "builder error",
+       true},
+      {"bad header value, streamed",
+       {.url = peer.url("/"), .headers = {{"X", "a\nb"}}},
+       true,
+       ErrorKind::building,
+       "builder error",
+       true},
       {"not an HTTP URL", {.url = "ftp://127.0.0.1/"}, false, ErrorKind::building, "builder error", true},
       {"refused", {.url = refused}, false, ErrorKind::sending, "error sending request for url (" + refused + ")", true},
-      {"refused, streamed", {.url = refused}, true, ErrorKind::sending,
-       "error sending request for url (" + refused + ")", true},
-      {"no answer within the time limit", {.url = peer.url("/silent"), .total_timeout = 300ms}, false,
-       ErrorKind::timeout, "error sending request for url (" + peer.url("/silent") + ")", true},
-      {"no head within the stall limit, streamed", {.url = peer.url("/silent"), .stall_timeout = 300ms}, true,
-       ErrorKind::timeout, "error sending request for url (" + peer.url("/silent") + ")", true},
-      {"eleven redirects", {.url = peer.url("/r/11")}, false, ErrorKind::redirect,
-       "error following redirect for url (" + peer.url("/r/11") + ")", true},
-      {"eleven redirects, streamed", {.url = peer.url("/r/11")}, true, ErrorKind::redirect,
-       "error following redirect for url (" + peer.url("/r/11") + ")", true},
+      {"refused, streamed",
+       {.url = refused},
+       true,
+       ErrorKind::sending,
+       "error sending request for url (" + refused + ")",
+       true},
+      {"no answer within the time limit",
+       {.url = peer.url("/silent"), .total_timeout = 300ms},
+       false,
+       ErrorKind::timeout,
+       "error sending request for url (" + peer.url("/silent") + ")",
+       true},
+      {"no head within the stall limit, streamed",
+       {.url = peer.url("/silent"), .stall_timeout = 300ms},
+       true,
+       ErrorKind::timeout,
+       "error sending request for url (" + peer.url("/silent") + ")",
+       true},
+      {"eleven redirects",
+       {.url = peer.url("/r/11")},
+       false,
+       ErrorKind::redirect,
+       "error following redirect for url (" + peer.url("/r/11") + ")",
+       true},
+      {"eleven redirects, streamed",
+       {.url = peer.url("/r/11")},
+       true,
+       ErrorKind::redirect,
+       "error following redirect for url (" + peer.url("/r/11") + ")",
+       true},
       {"body cut short", {.url = peer.url("/cut")}, false, ErrorKind::body, body_error, false},
       {"body cut short, streamed", {.url = peer.url("/cut")}, true, ErrorKind::body, body_error, false},
-      {"body past the limit", {.url = peer.url("/big"), .body_limit = 100}, false, ErrorKind::body,
-       body_error + "body larger than 100 bytes", true},
-      {"time limit after the head", {.url = peer.url("/head-then-silence"), .total_timeout = 300ms}, false,
-       ErrorKind::body, body_error, false},
-      {"stalled body, streamed", {.url = peer.url("/head-then-silence"), .stall_timeout = 300ms}, true,
-       ErrorKind::body, body_error + "operation timed out", true},
+      {"body past the limit",
+       {.url = peer.url("/big"), .body_limit = 100},
+       false,
+       ErrorKind::body,
+       body_error + "body larger than 100 bytes",
+       true},
+      {"time limit after the head",
+       {.url = peer.url("/head-then-silence"), .total_timeout = 300ms},
+       false,
+       ErrorKind::body,
+       body_error,
+       false},
+      {"stalled body, streamed",
+       {.url = peer.url("/head-then-silence"), .stall_timeout = 300ms},
+       true,
+       ErrorKind::body,
+       body_error + "operation timed out",
+       true},
   };
   for (const auto& c : cases) {
     auto failure = run(failure_of(c.request, c.streamed));
@@ -474,9 +512,9 @@ class Tinyproxy {
     dir_ = std::filesystem::temp_directory_path() / ("tinyproxy-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_);
     port_ = std::to_string(free_loopback_port());
-    std::ofstream(dir_ / "tinyproxy.conf") << "Port " << port_ << "\nListen 127.0.0.1\nTimeout 30\n"
-                                           << "Allow 127.0.0.1\nLogLevel Info\nLogFile \"" << (dir_ / "log").string()
-                                           << "\"\nMaxClients 10\n";
+    std::ofstream(dir_ / "tinyproxy.conf")
+        << "Port " << port_ << "\nListen 127.0.0.1\nTimeout 30\n"
+        << "Allow 127.0.0.1\nLogLevel Info\nLogFile \"" << (dir_ / "log").string() << "\"\nMaxClients 10\n";
     std::string conf = (dir_ / "tinyproxy.conf").string();
     const char* argv[] = {"tinyproxy", "-d", "-c", conf.c_str(), nullptr};
     if (posix_spawnp(&pid_, "tinyproxy", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) pid_ = 0;
@@ -509,8 +547,8 @@ class Tinyproxy {
 class ScopedEnv {
  public:
   explicit ScopedEnv(std::vector<std::pair<std::string, std::string>> values) : values_(std::move(values)) {
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY",
-                             "no_proxy", "NO_PROXY"})
+    for (const char* name :
+         {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
       ::unsetenv(name);
     for (const auto& [name, value] : values_) ::setenv(name.c_str(), value.c_str(), 1);
   }

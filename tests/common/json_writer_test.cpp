@@ -50,7 +50,8 @@ TEST(FormatDouble, NonFiniteValuesAreNull) {
                        std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::quiet_NaN()}) {
     EXPECT_EQ(format_double(value), "null") << value;
   }
-  EXPECT_EQ(write_sorted(nlohmann::json{{"a", std::numeric_limits<double>::infinity()}, {"b", 1.5}}), R"({"a":null,"b":1.5})");
+  EXPECT_EQ(write_sorted(nlohmann::json{{"a", std::numeric_limits<double>::infinity()}, {"b", 1.5}}),
+            R"({"a":null,"b":1.5})");
 }
 
 TEST(WriteSorted, IsCompactSortedAndEscaped) {

@@ -61,8 +61,8 @@ class Reply {
   }
   bool send(int status, std::string_view content_type, std::string_view body,
             const std::vector<std::pair<std::string, std::string>>& extra = {}) {
-    std::string head = "HTTP/1.1 " + std::to_string(status) + " X\r\nConnection: close\r\nContent-Length: " +
-                       std::to_string(body.size()) + "\r\n";
+    std::string head = "HTTP/1.1 " + std::to_string(status) +
+                       " X\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
     if (!content_type.empty()) head += "Content-Type: " + std::string(content_type) + "\r\n";
     for (const auto& [name, value] : extra) head += name + ": " + value + "\r\n";
     head += "\r\n";

@@ -23,7 +23,8 @@ TEST(EncodingLabels, EveryLabelOfTheStandardIsKnownAndDecodes) {
     for (const auto& encoding : group["encodings"]) {
       const std::string name = encoding["name"];
       names.insert(name);
-      for (const auto& label : encoding["labels"]) EXPECT_EQ(encoding_for_label(label.get<std::string>()), name) << label;
+      for (const auto& label : encoding["labels"])
+        EXPECT_EQ(encoding_for_label(label.get<std::string>()), name) << label;
     }
   }
   // Every encoding has a working decoder: plain ASCII survives each ASCII-compatible one.
@@ -63,7 +64,7 @@ TEST(CharsetParameter, ReadsOnlyValidMediaTypes) {
 }
 
 TEST(DecodeBody, ChoosesTheEncodingFromHeaderAndByteOrderMark) {
-  const std::string zhong_gbk = "\xD6\xD0\xCE\xC4";    // 中文 in GBK
+  const std::string zhong_gbk = "\xD6\xD0\xCE\xC4";      // 中文 in GBK
   const std::string zhong = "\xE4\xB8\xAD\xE6\x96\x87";  // 中文 in UTF-8
   struct Case {
     const char* what;
@@ -107,8 +108,16 @@ TEST(DecodeBody, MalformedBytesBecomeReplacementCharacters) {
       {"overlong encoding", "\xC0\xAF", "", fffd + fffd},
       {"surrogate encoded in UTF-8", "\xED\xA0\x80", "", fffd + fffd + fffd},
       {"GBK with a cut character", "\xD6", "text/plain; charset=gbk", fffd},
-      {"odd UTF-16 length", std::string("\xFF\xFE" "a\0b", 5), "", "a" + fffd},
-      {"lone UTF-16 surrogate", std::string("\xFF\xFE\x00\xD8" "a\0", 6), "", fffd + "a"},
+      {"odd UTF-16 length",
+       std::string("\xFF\xFE"
+                   "a\0b",
+                   5),
+       "", "a" + fffd},
+      {"lone UTF-16 surrogate",
+       std::string("\xFF\xFE\x00\xD8"
+                   "a\0",
+                   6),
+       "", fffd + "a"},
   };
   for (const auto& c : cases) EXPECT_EQ(decode_body(c.body, c.content_type), c.text) << c.what;
 }

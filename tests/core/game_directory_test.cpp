@@ -43,10 +43,12 @@ TEST(DefaultGameRoot, DriveChoice) {
       {"no drives at all", {}, "C:\\"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(default_game_root(platform::DriveList{"C:\\", c.drives}), c.expected_root + "TevrinLudora" + sep) << c.name;
+    EXPECT_EQ(default_game_root(platform::DriveList{"C:\\", c.drives}), c.expected_root + "TevrinLudora" + sep)
+        << c.name;
   }
   // On this system the home folder stands for the system drive.
-  EXPECT_EQ(default_game_root({"/home/me/", {{"/home/me/", 9 * GB}, {"/mnt/data/", 2 * GB}}}), "/mnt/data/TevrinLudora" + sep);
+  EXPECT_EQ(default_game_root({"/home/me/", {{"/home/me/", 9 * GB}, {"/mnt/data/", 2 * GB}}}),
+            "/mnt/data/TevrinLudora" + sep);
   EXPECT_EQ(default_game_root({"/home/me/", {{"/home/me/", 9 * GB}}}), "/home/me/TevrinLudora" + sep);
 }
 
@@ -74,7 +76,8 @@ TEST(DefaultGameRoot, RefusedDirectoriesArePassedOver) {
     };
     EXPECT_EQ(default_game_root(platform::DriveList{"C:\\", c.drives}, usable), c.expected_root + "TevrinLudora" + sep)
         << c.name;
-    for (const auto& directory : asked) EXPECT_NE(directory.substr(0, 3), "C:\\") << c.name << ": the last resort is not asked";
+    for (const auto& directory : asked)
+      EXPECT_NE(directory.substr(0, 3), "C:\\") << c.name << ": the last resort is not asked";
   }
 }
 
@@ -89,8 +92,9 @@ TEST(GetGameRoot, StoredTextIsReturnedAsStored) {
 }
 
 TEST(GetGameRoot, UnusableStoredValuesAreReplacedByTheDefaultAndSaved) {
-  const std::vector<json> unusable = {json{{"path", ""}}, json{{"path", 5}}, json{{"path", nullptr}},
-                                      json{{"other", "x"}}, json("D:\\Games\\"), json(5), json::array()};
+  const std::vector<json> unusable = {json{{"path", ""}},   json{{"path", 5}},   json{{"path", nullptr}},
+                                      json{{"other", "x"}}, json("D:\\Games\\"), json(5),
+                                      json::array()};
   for (const auto& value : unusable) {
     test::TestApp t;
     auto store = t.stores.open("config.dat").value();

@@ -68,8 +68,7 @@ TEST(SetComplete, ReportsOnTwoThreadsAtOnceHandOverExactlyOnce) {
     std::atomic<int> ready = 0;
     auto report = [&](std::string_view task) {
       ready.fetch_add(1);
-      while (ready.load() < 2) {
-      }
+      while (ready.load() < 2) {}
       EXPECT_TRUE(set_complete(app, task).ok());
     };
     std::thread front(report, "frontend");

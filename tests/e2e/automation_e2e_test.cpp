@@ -1,9 +1,9 @@
 // The launcher driven by WebKitGTK's WebDriver, as the interface journeys drive it, and the
 // launcher that must not be drivable: started without the flag, or asked for an inspector.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
 
 #include <chrono>
 #include <optional>
@@ -20,8 +20,8 @@
 namespace {
 
 using namespace e2e;
-using nlohmann::json;
 using ludora::testing::free_loopback_port;
+using nlohmann::json;
 
 bool port_answers(unsigned short port) {
   const int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -78,9 +78,9 @@ class Driver {
     client.set_read_timeout(limit);
     client.set_write_timeout(limit);
     const std::string text = body.is_null() ? "{}" : body.dump();
-    auto result = method == "POST"   ? client.Post(path, text, "application/json")
-                  : method == "GET"  ? client.Get(path)
-                                     : client.Delete(path);
+    auto result = method == "POST"  ? client.Post(path, text, "application/json")
+                  : method == "GET" ? client.Get(path)
+                                    : client.Delete(path);
     if (!result) return json{{"transport", httplib::to_string(result.error())}};
     return json::parse(result->body, nullptr, false);
   }

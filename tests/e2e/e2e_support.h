@@ -48,7 +48,8 @@ inline std::string shell(const std::string& command) {
   return out;
 }
 
-inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit, std::chrono::milliseconds step = 50ms) {
+inline bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds limit,
+                       std::chrono::milliseconds step = 50ms) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     if (done()) return true;
@@ -63,7 +64,8 @@ class Home {
   Home() {
     std::random_device seed;
     root_ = fs::temp_directory_path() / ("ludora-e2e-" + std::to_string(seed()) + std::to_string(seed()));
-    for (const char* sub : {"home", "data", "config", "cache", "state", "run", "work"}) fs::create_directories(root_ / sub);
+    for (const char* sub : {"home", "data", "config", "cache", "state", "run", "work"})
+      fs::create_directories(root_ / sub);
     fs::permissions(root_ / "run", fs::perms::owner_all);
   }
   ~Home() {
@@ -73,9 +75,12 @@ class Home {
   fs::path operator/(const std::string& sub) const { return root_ / sub; }
   fs::path app_data() const { return root_ / "data" / "tevrin-Ludora"; }
   std::vector<std::string> environment() const {
-    return {"HOME=" + (root_ / "home").string(),          "XDG_DATA_HOME=" + (root_ / "data").string(),
-            "XDG_CONFIG_HOME=" + (root_ / "config").string(), "XDG_CACHE_HOME=" + (root_ / "cache").string(),
-            "XDG_STATE_HOME=" + (root_ / "state").string(),   "XDG_RUNTIME_DIR=" + (root_ / "run").string()};
+    return {"HOME=" + (root_ / "home").string(),
+            "XDG_DATA_HOME=" + (root_ / "data").string(),
+            "XDG_CONFIG_HOME=" + (root_ / "config").string(),
+            "XDG_CACHE_HOME=" + (root_ / "cache").string(),
+            "XDG_STATE_HOME=" + (root_ / "state").string(),
+            "XDG_RUNTIME_DIR=" + (root_ / "run").string()};
   }
 
  private:
@@ -188,7 +193,9 @@ inline std::string describe(const std::vector<XWindow>& windows) {
   return text;
 }
 
-inline std::string window_state(const std::string& id) { return shell("xprop -id " + id + " _NET_WM_STATE 2>/dev/null"); }
+inline std::string window_state(const std::string& id) {
+  return shell("xprop -id " + id + " _NET_WM_STATE 2>/dev/null");
+}
 
 inline bool only_window_is(pid_t pid, int width, int height) {
   auto windows = visible_windows(pid);
@@ -237,6 +244,8 @@ inline std::vector<std::pair<int, std::string>> tray_items() {
   return items;
 }
 
-inline void click_tray_item(int id) { shell(menu_call + "Event -- " + std::to_string(id) + " clicked '<0>' 0 2>/dev/null"); }
+inline void click_tray_item(int id) {
+  shell(menu_call + "Event -- " + std::to_string(id) + " clicked '<0>' 0 2>/dev/null");
+}
 
 }  // namespace e2e

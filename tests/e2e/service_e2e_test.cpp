@@ -60,8 +60,9 @@ TEST(MemberService, LauncherHandsOverAnswersASecondLaunchAndQuitsFromTheTray) {
   ASSERT_TRUE(service.ready()) << service.log();
   // A slow update server holds the splash window long enough to look at it, even on a machine
   // so loaded that the web process takes seconds to paint.
-  ASSERT_TRUE(service.post("/__control/faults", {{"server", "update"}, {"path", "/ludora/v2/latest.json"},
-                                                 {"mode", "slow"}, {"delayMs", 12000}, {"times", 1}}));
+  ASSERT_TRUE(service.post(
+      "/__control/faults",
+      {{"server", "update"}, {"path", "/ludora/v2/latest.json"}, {"mode", "slow"}, {"delayMs", 12000}, {"times", 1}}));
 
   Process launcher(LAUNCHER, home, {}, "launcher");
   const auto first = first_windows(launcher.pid());
@@ -160,7 +161,8 @@ TEST(MemberService, UpdateAnswersOutside2xxFailTheCheckAndTheLauncherGoesOn) {
     bool release_requested;
   };
   const std::vector<Case> cases = {
-      {"manifest 500", "/ludora/v2/latest.json", 500, "[WARN][app_lib] 版本检查未完成: 获取版本信息失败: HTTP 500", false},
+      {"manifest 500", "/ludora/v2/latest.json", 500, "[WARN][app_lib] 版本检查未完成: 获取版本信息失败: HTTP 500",
+       false},
       {"release 404", "/ludora/v2/releases/TevrinLudora2.3.0.exe", 404,
        "[WARN][app_lib] 版本检查未完成: 下载新版本失败: HTTP 404", true},
   };
@@ -169,8 +171,9 @@ TEST(MemberService, UpdateAnswersOutside2xxFailTheCheckAndTheLauncherGoesOn) {
     MemberService service(home);
     ASSERT_TRUE(service.ready()) << service.log();
     const StagedRelease staged = stage_release(home, service);
-    ASSERT_TRUE(service.post("/__control/faults",
-                             {{"server", "update"}, {"path", c.path}, {"mode", "http-status"}, {"httpStatus", c.status}}));
+    ASSERT_TRUE(
+        service.post("/__control/faults",
+                     {{"server", "update"}, {"path", c.path}, {"mode", "http-status"}, {"httpStatus", c.status}}));
 
     Process launcher(staged.launcher.string(), home, {}, "launcher");
     ASSERT_TRUE(wait_until([&] { return only_window_is(launcher.pid(), 1300, 870); }, 40s)) << c.name << launcher.err();
@@ -201,7 +204,8 @@ TEST(MemberService, AStalledReleaseDownloadGivesUpAfterTwentySeconds) {
 
   Process launcher(staged.launcher.string(), home, {}, "launcher");
   const fs::path log_file = home.app_data() / "logs" / "TevrinLudora.log";
-  ASSERT_TRUE(wait_until([&] { return read_text(log_file).find("开始下载新版本: 2.3.0...") != std::string::npos; }, 40s))
+  ASSERT_TRUE(
+      wait_until([&] { return read_text(log_file).find("开始下载新版本: 2.3.0...") != std::string::npos; }, 40s))
       << read_text(log_file);
   const auto stalled_since = std::chrono::steady_clock::now();
   const std::string gave_up = "[WARN][app_lib] 版本检查未完成: request or response body error: operation timed out";

@@ -29,7 +29,6 @@
 
 #include "e2e_support.h"
 
-
 namespace {
 
 using namespace e2e;
@@ -149,7 +148,6 @@ setTimeout(() => { location.href = "/bounce"; }, 200);
   std::map<std::string, int> hits_;
 };
 
-
 std::vector<std::string> agent_env(const Agent& agent, const std::string& pages) {
   return {"LUDORA_AGENT_URL=" + agent.url(), "LUDORA_TEST_PAGES=" + pages, "LUDORA_LOG_PROBE=1"};
 }
@@ -262,7 +260,9 @@ TEST(Shell, WindowCommandsFromThePage) {
   Process shell_process(TEST_SHELL, home, agent_env(agent, "main"), "shell");
   // The start-up task reports "backend" about a second after its failed update check; the splash
   // stays until the page's report, which then hands over at once.
-  ASSERT_TRUE(wait_until([&] { return read_text(home.app_data() / "logs" / "TevrinLudora.log").find("版本检查") != std::string::npos; }, 30s));
+  ASSERT_TRUE(wait_until(
+      [&] { return read_text(home.app_data() / "logs" / "TevrinLudora.log").find("版本检查") != std::string::npos; },
+      30s));
   std::this_thread::sleep_for(2500ms);
   EXPECT_TRUE(only_window_is(shell_process.pid(), 900, 500));
   EXPECT_EQ(agent.value("main", "call('set_complete', {task: 'frontend'})"), json());
@@ -280,7 +280,8 @@ TEST(Shell, WindowCommandsFromThePage) {
   ASSERT_TRUE(wait_until([&] { return window_state(id).find("_NET_WM_STATE_HIDDEN") == std::string::npos; }, 5s));
 
   EXPECT_EQ(agent.value("main", "call('window_maximize')"), json());
-  EXPECT_TRUE(wait_until([&] { return window_state(id).find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos; }, 5s))
+  EXPECT_TRUE(
+      wait_until([&] { return window_state(id).find("_NET_WM_STATE_MAXIMIZED_HORZ") != std::string::npos; }, 5s))
       << window_state(id);
   EXPECT_EQ(agent.value("main", "call('window_maximize')"), json());
   EXPECT_TRUE(wait_until([&] { return window_state(id).find("_NET_WM_STATE_MAXIMIZED") == std::string::npos; }, 5s))
@@ -314,9 +315,10 @@ TEST(Shell, ClosingTheMainWindowFromTheWindowManagerEndsTheProgram) {
 // A press at (x, y) of the window, a drag by (dx, dy), a release, with the real pointer.
 void drag(const XWindow& window, int x, int y, int dx, int dy) {
   const int from_x = window.x + x, from_y = window.y + y;
-  shell("xdotool mousemove " + std::to_string(from_x) + " " + std::to_string(from_y) + " sleep 0.3 mousedown 1 sleep 0.3" +
-        " mousemove " + std::to_string(from_x + dx / 2) + " " + std::to_string(from_y + dy / 2) + " sleep 0.2" +
-        " mousemove " + std::to_string(from_x + dx) + " " + std::to_string(from_y + dy) + " sleep 0.3 mouseup 1");
+  shell("xdotool mousemove " + std::to_string(from_x) + " " + std::to_string(from_y) +
+        " sleep 0.3 mousedown 1 sleep 0.3" + " mousemove " + std::to_string(from_x + dx / 2) + " " +
+        std::to_string(from_y + dy / 2) + " sleep 0.2" + " mousemove " + std::to_string(from_x + dx) + " " +
+        std::to_string(from_y + dy) + " sleep 0.3 mouseup 1");
   std::this_thread::sleep_for(500ms);
 }
 
@@ -375,8 +377,8 @@ TEST(Shell, BridgeFromTheRealWebView) {
   for (const auto& [script, text] : rejections) {
     EXPECT_EQ(agent.run("main", "outcome(" + script + ")")["value"], (json{{"ok", false}, {"error", text}})) << script;
   }
-  const json mistyped =
-      agent.value("main", "outcome(call('download', {url: 5, file: 'a.zip', model: '1', onEvent: {__ludoraChannel: 9}}))");
+  const json mistyped = agent.value(
+      "main", "outcome(call('download', {url: 5, file: 'a.zip', model: '1', onEvent: {__ludoraChannel: 9}}))");
   EXPECT_EQ(mistyped["ok"], false);
   EXPECT_THAT(mistyped["error"].get<std::string>(), HasSubstr("invalid args `url` for command `download`: "));
 
@@ -401,11 +403,15 @@ TEST(Shell, BridgeFromTheRealWebView) {
       return await call("plugin:store|get", {rid, key: "gamePath"});
     })())");
   EXPECT_TRUE(game_path.contains("path")) << game_path;
-  EXPECT_EQ(agent.value("main", "call('plugin:protect|protect', {text: 'tok'}).then((p) => call('plugin:protect|unprotect', {text: p}))"),
-            "tok");
+  EXPECT_EQ(
+      agent.value(
+          "main",
+          "call('plugin:protect|protect', {text: 'tok'}).then((p) => call('plugin:protect|unprotect', {text: p}))"),
+      "tok");
 
   // Log records reach the page as "log://log".
-  const json logs = agent.value("main", R"((async () => { for (let i = 0; i < 100 && !logs.length; i++) await sleep(50); return logs; })())");
+  const json logs = agent.value(
+      "main", R"((async () => { for (let i = 0; i < 100 && !logs.length; i++) await sleep(50); return logs; })())");
   ASSERT_FALSE(logs.empty());
   EXPECT_EQ(logs[0]["level"], 3);
   EXPECT_TRUE(std::regex_match(logs[0]["message"].get<std::string>(), log_line)) << logs[0];
@@ -466,7 +472,8 @@ TEST(Shell, BridgeFromTheRealWebView) {
       document.body.appendChild(frame);
       await sleep(1500);
       return "added";
-    })())"), "added");
+    })())"),
+            "added");
   EXPECT_EQ(agent.next_result("foreign", 3s), (json{{"timeout", "foreign"}}));
 
   // A page of another origin never replaces the app's page.
@@ -479,7 +486,8 @@ TEST(Shell, BridgeFromTheRealWebView) {
 
 // A program that leaves a mark when it runs, and a default browser that notes what it was given.
 struct Witnesses {
-  explicit Witnesses(const Home& home) : marker(home / "work/marker.sh"), mark(home / "work/ran"), opened(home / "work/opened") {
+  explicit Witnesses(const Home& home)
+      : marker(home / "work/marker.sh"), mark(home / "work/ran"), opened(home / "work/opened") {
     std::ofstream(marker) << "#!/bin/sh\ntouch '" << mark.string() << "'\n";
     fs::permissions(marker, fs::perms::owner_all);
     const fs::path browser = home / "work/browser.sh";
@@ -519,8 +527,11 @@ void click_at(const XWindow& window, int x, int y) {
 std::string place(const std::string& html) {
   return "(() => { const box = document.createElement('div'); box.style.cssText = "
          "'position:fixed;left:100px;top:200px;width:400px;height:60px;z-index:9;background:#fff';"
-         "box.innerHTML = " + json(html).dump() + "; document.body.appendChild(box); "
-         "box.firstElementChild.style.cssText = 'display:block;width:100%;height:100%;font-size:30px'; return 'placed'; })()";
+         "box.innerHTML = " +
+         json(html).dump() +
+         "; document.body.appendChild(box); "
+         "box.firstElementChild.style.cssText = 'display:block;width:100%;height:100%;font-size:30px'; return "
+         "'placed'; })()";
 }
 
 TEST(Shell, AppWindowsNeverLeaveTheOwnOrigin) {
@@ -540,8 +551,10 @@ TEST(Shell, AppWindowsNeverLeaveTheOwnOrigin) {
   // A script's navigation, a form's and one to another scheme go nowhere.
   agent.run("main", "setTimeout(() => { location.href = " + json(away).dump() + "; }, 50); 'leaving'");
   std::this_thread::sleep_for(1500ms);
-  agent.run("main", "(() => { const f = document.createElement('form'); f.action = " + json(away).dump() +
-                        "; f.method = 'post'; document.body.appendChild(f); setTimeout(() => f.submit(), 50); return 'sent'; })()");
+  agent.run(
+      "main",
+      "(() => { const f = document.createElement('form'); f.action = " + json(away).dump() +
+          "; f.method = 'post'; document.body.appendChild(f); setTimeout(() => f.submit(), 50); return 'sent'; })()");
   std::this_thread::sleep_for(1500ms);
   EXPECT_EQ(agent.value("main", "document.querySelector('a').href = 'file:///etc/hostname'; 'changed'"), "changed");
   click_at(window, 300, 230);
@@ -560,11 +573,14 @@ TEST(Shell, OnlyTheTopDocumentOfAnOwnPageReachesTheBridge) {
   Witnesses witnesses(home);
   Process shell_process(TEST_SHELL, home, agent_env(agent, "main"), "shell");
   // Each frame reports what it reached; a frame that never reports did not load at all.
-  const std::string probe = "<script>const tryCall = (where) => { try { return where.webkit.messageHandlers.ludora.postMessage("
-                            "{cmd: 'start_procedure', args: {path: '" + witnesses.marker.string() + "'}}).then((r) => 'answered ' + JSON.stringify(r), "
-                            "(e) => 'refused ' + e); } catch (error) { return Promise.resolve('unreachable: ' + error); } };"
-                            "Promise.all([tryCall(window), tryCall(parent)]).then((reached) => fetch('" + agent.url() +
-                            "/result?who=frame', {method: 'POST', body: JSON.stringify({reached})}));</script>";
+  const std::string probe =
+      "<script>const tryCall = (where) => { try { return where.webkit.messageHandlers.ludora.postMessage("
+      "{cmd: 'start_procedure', args: {path: '" +
+      witnesses.marker.string() +
+      "'}}).then((r) => 'answered ' + JSON.stringify(r), "
+      "(e) => 'refused ' + e); } catch (error) { return Promise.resolve('unreachable: ' + error); } };"
+      "Promise.all([tryCall(window), tryCall(parent)]).then((reached) => fetch('" +
+      agent.url() + "/result?who=frame', {method: 'POST', body: JSON.stringify({reached})}));</script>";
   const json added = agent.value("main", "(async () => { const probe = " + json(probe).dump() + R"(;
       const frames = [
         ["src", "data:text/html," + encodeURIComponent(probe)],
@@ -582,8 +598,10 @@ TEST(Shell, OnlyTheTopDocumentOfAnOwnPageReachesTheBridge) {
     })())");
   EXPECT_EQ(added, 3);
   std::this_thread::sleep_for(1s);
-  for (json report = agent.next_result("frame", 1s); !report.contains("timeout"); report = agent.next_result("frame", 1s)) {
-    for (const auto& reached : report["reached"]) EXPECT_THAT(reached.get<std::string>(), testing::StartsWith("unreachable")) << report;
+  for (json report = agent.next_result("frame", 1s); !report.contains("timeout");
+       report = agent.next_result("frame", 1s)) {
+    for (const auto& reached : report["reached"])
+      EXPECT_THAT(reached.get<std::string>(), testing::StartsWith("unreachable")) << report;
   }
   EXPECT_EQ(agent.next_result("foreign", 1s), (json{{"timeout", "foreign"}}));
   EXPECT_FALSE(fs::exists(witnesses.mark));
@@ -601,7 +619,8 @@ TEST(Shell, ChannelMessagesReachOnlyTheDocumentThatCalled) {
       call("download", {url: AGENT + "/slow.bin", file: "slow.zip", model: "1", onEvent: {__ludoraChannel: 41}});
       setTimeout(() => location.reload(), 600);
       return "started";
-    })())"), "started");
+    })())"),
+            "started");
   std::this_thread::sleep_for(2s);  // the next script must find the next document
   const json later = agent.value("main", R"((async () => {
       __LUDORA__.channels[41] = true;
@@ -626,16 +645,21 @@ TEST(Shell, PagesWriteTheClipboardOnThePressAndReadItOnlyFromThePaste) {
   EXPECT_EQ(agent.value("main", place("<button>copy</button>") + R"(, (window.copied = null),
       document.body.lastElementChild.firstElementChild.addEventListener('click', () => {
         window.copied = outcome(navigator.clipboard.writeText('GIFT-2026-礼包'));
-      }), 'ready')"), "ready");
+      }), 'ready')"),
+            "ready");
   click_at(window, 300, 230);
-  EXPECT_EQ(agent.value("main", "(async () => { for (let i = 0; i < 50 && !window.copied; i++) await sleep(50); return (await window.copied).ok; })()"), true);
+  EXPECT_EQ(agent.value("main",
+                        "(async () => { for (let i = 0; i < 50 && !window.copied; i++) await sleep(50); return (await "
+                        "window.copied).ok; })()"),
+            true);
   EXPECT_EQ(agent.value("main", "outcome(navigator.clipboard.readText()).then((o) => o.ok)"), false);
 
   // The user's paste reads it.
   EXPECT_EQ(agent.value("main", place("<textarea id=\"pasted\"></textarea>")), "placed");
   click_at(window, 300, 230);
   shell("xdotool key ctrl+v");
-  EXPECT_TRUE(wait_until([&] { return agent.value("main", "document.getElementById('pasted').value") == "GIFT-2026-礼包"; }, 5s));
+  EXPECT_TRUE(wait_until(
+      [&] { return agent.value("main", "document.getElementById('pasted').value") == "GIFT-2026-礼包"; }, 5s));
 }
 
 TEST(Shell, WithoutItsFrameFilterTheProgramDoesNotStart) {
@@ -683,7 +707,8 @@ TEST(Shell, TerminationSignalsEndTheRunAsTheTraysQuitDoes) {
         const rid = await call("plugin:store|load", {path: "config.dat"});
         await call("plugin:store|set", {rid, key: "user", value: {token: "set just before"}});
         return "set";
-      })())"), "set");
+      })())"),
+              "set");
     ASSERT_EQ(kill(shell_process.pid(), signal_number), 0);
     EXPECT_EQ(shell_process.wait(20s), std::optional<int>(0)) << shell_process.err();
 
@@ -699,8 +724,9 @@ TEST(Launcher, DesktopLauncherNamesItsInstalledIconAndSigtermEndsTheRun) {
   Process launcher(LAUNCHER, home, {}, "launcher");
   const fs::path entry = home / "home/Desktop/TevrinLudora.desktop";
   ASSERT_TRUE(wait_until([&] { return fs::exists(entry); }, 40s)) << launcher.err();
-  EXPECT_EQ(shell("desktop-file-validate '" + entry.string() + "' 2>&1 | grep -v 'looks the same as that of key \"Name\"'"),
-            "");
+  EXPECT_EQ(
+      shell("desktop-file-validate '" + entry.string() + "' 2>&1 | grep -v 'looks the same as that of key \"Name\"'"),
+      "");
   EXPECT_THAT(read_text(entry), HasSubstr("\nIcon=tevrin-Ludora\n"));
   const fs::path icon = home / "data/icons/hicolor/32x32/apps/tevrin-Ludora.png";
   ASSERT_TRUE(fs::exists(icon));

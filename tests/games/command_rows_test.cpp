@@ -68,16 +68,19 @@ TEST(GameCommandRows, ThroughTheDispatcher) {
 
   // The listing answers before the dispatcher returns.
   AnswerBox listing;
-  ASSERT_TRUE(command_dispatcher(fixture.app, Invocation{"get_recent_game", nlohmann::json::object(), resolver,
-                                                         listing.responder()}));
+  ASSERT_TRUE(command_dispatcher(
+      fixture.app, Invocation{"get_recent_game", nlohmann::json::object(), resolver, listing.responder()}));
   EXPECT_EQ(listing.now(), std::vector<Answer>{Answer::text(R"({"data":["5"],"msg":"获取成功","status":200})")});
 
   AnswerBox downloaded;
-  nlohmann::json args = {{"url", "http://127.0.0.1:9/5.exe"}, {"file", "5.exe"}, {"model", "1"}, {"onEvent", "__CHANNEL__:1"}};
+  nlohmann::json args = {
+      {"url", "http://127.0.0.1:9/5.exe"}, {"file", "5.exe"}, {"model", "1"}, {"onEvent", "__CHANNEL__:1"}};
   ASSERT_TRUE(command_dispatcher(fixture.app, Invocation{"download", args, resolver, downloaded.responder()}));
   EXPECT_EQ(downloaded.wait(), std::vector<Answer>{Answer::null()});
-  EXPECT_EQ(channel->messages(), std::vector<std::string>{R"({"event":"downloadFinished","data":{"downloadId":1,"totalMb":0.0,"savePath":")" +
-                                                          root + R"(game/A5/5.exe"}})"});
+  EXPECT_EQ(
+      channel->messages(),
+      std::vector<std::string>{R"({"event":"downloadFinished","data":{"downloadId":1,"totalMb":0.0,"savePath":")" +
+                               root + R"(game/A5/5.exe"}})"});
 
   AnswerBox refused;
   args.erase("onEvent");
@@ -125,11 +128,26 @@ TEST(GameCommandRows, DownloadRefusesNamesThatLeaveTheirFolder) {
 
   const std::vector<std::pair<std::string, std::string>> refused = {
       // Tool folder stems "..", "." and "".
-      {"A..", "2"}, {"...exe", "2"}, {"A...exe", "2"}, {".exe...exe", "2"}, {"A.exe..", "2"}, {"A.exe.", "2"},
-      {"A", "2"}, {".exe", "2"}, {"A.exe", "2"},
+      {"A..", "2"},
+      {"...exe", "2"},
+      {"A...exe", "2"},
+      {".exe...exe", "2"},
+      {"A.exe..", "2"},
+      {"A.exe.", "2"},
+      {"A", "2"},
+      {".exe", "2"},
+      {"A.exe", "2"},
       // Empty names, names with NUL or control characters, names naming folders.
-      {"", "1"}, {"", "2"}, {std::string("a\0b.exe", 7), "1"}, {std::string("\0", 1), "2"}, {"a\nb.exe", "2"},
-      {"\x1b[1m.exe", "1"}, {"x\x7f.exe", "1"}, {"..", "1"}, {"../x.exe", "2"}, {"..\\x.exe", "1"},
+      {"", "1"},
+      {"", "2"},
+      {std::string("a\0b.exe", 7), "1"},
+      {std::string("\0", 1), "2"},
+      {"a\nb.exe", "2"},
+      {"\x1b[1m.exe", "1"},
+      {"x\x7f.exe", "1"},
+      {"..", "1"},
+      {"../x.exe", "2"},
+      {"..\\x.exe", "1"},
   };
   for (const auto& [file, model] : refused) {
     EXPECT_EQ(download(file, model), std::vector<std::string>{download_error_event("文件名无效: " + file)})
@@ -143,9 +161,9 @@ TEST(GameCommandRows, DownloadRefusesNamesThatLeaveTheirFolder) {
 
   // The same server and folders take names whose folders stay inside: a game's folder always
   // begins with "A".
-  const std::vector<std::pair<std::string, fs::path>> accepted = {
-      {"A..", root / "game" / "A.." / "A.."}, {".exe", root / "game" / "A" / ".exe"},
-      {"ok.exe", root / "tool" / "ok" / "ok.exe"}};
+  const std::vector<std::pair<std::string, fs::path>> accepted = {{"A..", root / "game" / "A.." / "A.."},
+                                                                  {".exe", root / "game" / "A" / ".exe"},
+                                                                  {"ok.exe", root / "tool" / "ok" / "ok.exe"}};
   for (const auto& [file, path] : accepted) {
     const std::string model = path.parent_path().parent_path() == root / "game" ? "1" : "2";
     auto events = download(file, model);
@@ -168,12 +186,13 @@ TEST(GameCommandRows, StartProcedureRefusesPathsWithNulOrControlCharacters) {
 
   auto start = [&](const std::string& path) {
     AnswerBox answer;
-    EXPECT_TRUE(command_dispatcher(fixture.app, Invocation{"start_procedure", nlohmann::json{{"path", path}}, nullptr,
-                                                           answer.responder()}));
+    EXPECT_TRUE(command_dispatcher(
+        fixture.app, Invocation{"start_procedure", nlohmann::json{{"path", path}}, nullptr, answer.responder()}));
     auto answers = answer.wait();
     return answers.size() == 1 ? answers[0] : Answer::reject("no single answer");
   };
-  const Answer refused = Answer::text(R"({"msg":"启动失败,错误信息: the path holds a NUL or control character","status":411})");
+  const Answer refused =
+      Answer::text(R"({"msg":"启动失败,错误信息: the path holds a NUL or control character","status":411})");
   for (const std::string& path : {std::string("/bin/true\0/nonexistent", 23), program.string() + std::string("\0x", 2),
                                   program.string() + "\n", program.string() + "\t", "\x01" + program.string()}) {
     EXPECT_EQ(start(path), refused) << nlohmann::json(path);

@@ -30,7 +30,7 @@ class DownloadTest : public ::testing::Test {
   std::string root = games.path().string() + "/";
 
   Outcome download(const std::string& url, const std::string& file, const std::string& model = "1",
-               std::chrono::milliseconds stall = std::chrono::seconds(60)) {
+                   std::chrono::milliseconds stall = std::chrono::seconds(60)) {
     auto channel = std::make_shared<RecordingChannel>();
     DownloadRequest request{root, url, file, model, channel, stall};
     run(run_download(test_runtime(), std::move(request)));
@@ -47,32 +47,39 @@ class DownloadTest : public ::testing::Test {
 };
 
 TEST(DownloadEvents, TextsInTheirFixedMemberOrder) {
-  EXPECT_EQ(download_started_event("http://h/a b.exe", 15728640),
-            R"({"event":"downloadStarted","data":{"url":"http://h/a b.exe","downloadId":1,"contentLength":15728640,"contentLengthMb":15.0}})");
-  EXPECT_EQ(download_progress_event(16384, 131072, 15.0),
-            R"({"event":"downloadProgress","data":{"downloadId":1,"chunkLength":16384,"downloadedMb":0.13,"totalMb":15.0}})");
+  EXPECT_EQ(
+      download_started_event("http://h/a b.exe", 15728640),
+      R"({"event":"downloadStarted","data":{"url":"http://h/a b.exe","downloadId":1,"contentLength":15728640,"contentLengthMb":15.0}})");
+  EXPECT_EQ(
+      download_progress_event(16384, 131072, 15.0),
+      R"({"event":"downloadProgress","data":{"downloadId":1,"chunkLength":16384,"downloadedMb":0.13,"totalMb":15.0}})");
   EXPECT_EQ(download_finished_event(0.0, "/g/game/A1/\"1\".exe"),
             R"({"event":"downloadFinished","data":{"downloadId":1,"totalMb":0.0,"savePath":"/g/game/A1/\"1\".exe"}})");
-  EXPECT_EQ(download_error_event("数据存储目录不存在."), R"({"event":"error","data":{"message":"数据存储目录不存在."}})");
-  EXPECT_EQ(download_started_event("u", 18446744073709551615ull),
-            R"({"event":"downloadStarted","data":{"url":"u","downloadId":1,"contentLength":18446744073709551615,"contentLengthMb":17592186044416.0}})");
+  EXPECT_EQ(download_error_event("数据存储目录不存在."),
+            R"({"event":"error","data":{"message":"数据存储目录不存在."}})");
+  EXPECT_EQ(
+      download_started_event("u", 18446744073709551615ull),
+      R"({"event":"downloadStarted","data":{"url":"u","downloadId":1,"contentLength":18446744073709551615,"contentLengthMb":17592186044416.0}})");
 }
 
 TEST(DownloadEvents, MegabytesRoundHalvesAwayFromZero) {
   const std::vector<std::pair<std::uint64_t, std::string>> cases = {
-      {0, "0.0"},         {131072, "0.13"}, {5242, "0.0"},   {5243, "0.01"},
-      {1048576, "1.0"},   {1572864, "1.5"}, {15728640, "15.0"}, {10485, "0.01"},
-      {1073741824, "1024.0"},
+      {0, "0.0"},       {131072, "0.13"},   {5242, "0.0"},   {5243, "0.01"},         {1048576, "1.0"},
+      {1572864, "1.5"}, {15728640, "15.0"}, {10485, "0.01"}, {1073741824, "1024.0"},
   };
   for (const auto& [bytes, text] : cases) EXPECT_EQ(json::format_double(to_megabytes(bytes)), text) << bytes;
 }
 
 TEST(DownloadLayout, SavePathsFollowTheFolderStemRule) {
   const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
-      {"A123.exe", "1", "R/game/A123/A123.exe"}, {"123.exe", "1", "R/game/A123/123.exe"},
-      {"AAx.exe", "2", "R/tool/Ax/AAx.exe"},     {"a.exe.exe", "2", "R/tool/a/a.exe.exe"},
-      {"Setup.EXE", "1", "R/game/ASetup.EXE/Setup.EXE"}, {"x.exex", "2", "R/tool/xx/x.exex"},
-      {".exe", "1", "R/game/A/.exe"},            {"A", "2", "R/tool//A"},
+      {"A123.exe", "1", "R/game/A123/A123.exe"},
+      {"123.exe", "1", "R/game/A123/123.exe"},
+      {"AAx.exe", "2", "R/tool/Ax/AAx.exe"},
+      {"a.exe.exe", "2", "R/tool/a/a.exe.exe"},
+      {"Setup.EXE", "1", "R/game/ASetup.EXE/Setup.EXE"},
+      {"x.exex", "2", "R/tool/xx/x.exex"},
+      {".exe", "1", "R/game/A/.exe"},
+      {"A", "2", "R/tool//A"},
   };
   for (const auto& [file, model, path] : cases) {
     EXPECT_EQ(download_save_path("R/", file, model), path) << file;
@@ -82,11 +89,13 @@ TEST(DownloadLayout, SavePathsFollowTheFolderStemRule) {
   }
   // A stored directory is used exactly as stored.
   EXPECT_EQ(download_save_path("/srv/games", "1.exe", "1"), "/srv/gamesgame/A1/1.exe");
-  for (std::string_view name : {"..\\evil.exe", "C:x.exe", "a/b", ".", "..", "/abs.exe", "", "a\nb", "\x1f.exe", "\x7f"}) {
+  for (std::string_view name :
+       {"..\\evil.exe", "C:x.exe", "a/b", ".", "..", "/abs.exe", "", "a\nb", "\x1f.exe", "\x7f"}) {
     EXPECT_FALSE(is_plain_file_name(name)) << nlohmann::json(name);
   }
   EXPECT_FALSE(is_plain_file_name(std::string_view("a\0b.exe", 7)));
-  for (const char* name : {"...", "..exe", "a b.exe", "\xc3\xa9.exe", "~"}) EXPECT_TRUE(is_plain_file_name(name)) << name;
+  for (const char* name : {"...", "..exe", "a b.exe", "\xc3\xa9.exe", "~"})
+    EXPECT_TRUE(is_plain_file_name(name)) << name;
 }
 
 // The whole event sequence of a download whose length nginx declares.
@@ -99,9 +108,8 @@ TEST_F(DownloadTest, DeclaredLengthGivesTheWholeSequence) {
   const std::string url = nginx.url("/A123.exe");
   Outcome result = download(url, "A123.exe");
   ASSERT_GE(result.events.size(), 3u);
-  EXPECT_EQ(result.events.front(),
-            R"({"event":"downloadStarted","data":{"url":")" + url +
-                R"(","downloadId":1,"contentLength":200000,"contentLengthMb":0.19}})");
+  EXPECT_EQ(result.events.front(), R"({"event":"downloadStarted","data":{"url":")" + url +
+                                       R"(","downloadId":1,"contentLength":200000,"contentLengthMb":0.19}})");
   std::uint64_t written = 0;
   for (std::size_t i = 1; i + 1 < result.events.size(); ++i) {
     auto chunk = nlohmann::json::parse(result.events[i])["data"]["chunkLength"].get<std::uint64_t>();
@@ -117,9 +125,8 @@ TEST_F(DownloadTest, DeclaredLengthGivesTheWholeSequence) {
                 std::to_string(nlohmann::json::parse(result.events[result.events.size() - 2])["data"]["chunkLength"]
                                    .get<std::uint64_t>()) +
                 R"(,"downloadedMb":0.19,"totalMb":0.19}})");
-  EXPECT_EQ(result.events.back(),
-            R"({"event":"downloadFinished","data":{"downloadId":1,"totalMb":0.19,"savePath":")" + root +
-                R"(game/A123/A123.exe"}})");
+  EXPECT_EQ(result.events.back(), R"({"event":"downloadFinished","data":{"downloadId":1,"totalMb":0.19,"savePath":")" +
+                                      root + R"(game/A123/A123.exe"}})");
   EXPECT_EQ(result.save_path, root + "game/A123/A123.exe");
   EXPECT_EQ(read_file(result.save_path), body);
   EXPECT_EQ(files_under_root(), std::vector<fs::path>{fs::path(result.save_path)});
@@ -154,7 +161,12 @@ TEST_F(DownloadTest, ProgramsBecomeRunnableByTheirOwnerAndOtherFilesStayAsTheyAr
   ASSERT_TRUE(nginx.ready());
   const std::vector<std::tuple<std::string, std::string, bool>> cases = {
       {"script.exe", "#!/bin/sh\necho started\n", true},
-      {"native.exe", std::string("\x7f" "ELF\x02\x01\x01\0", 8) + pattern(5000), true},
+      {"native.exe",
+       std::string("\x7f"
+                   "ELF\x02\x01\x01\0",
+                   8) +
+           pattern(5000),
+       true},
       {"windows.exe", "MZ\x90\0" + pattern(5000), false},
       {"hash.exe", "# no interpreter line\n", false},
       {"short.exe", "#", false},
@@ -192,9 +204,12 @@ TEST_F(DownloadTest, RefusedArgumentsGiveOneErrorAndNoRequest) {
     std::optional<std::string> message;  // exact text where it is fixed
   };
   const std::vector<Case> cases = {
-      {"a.exe", "3", "数据存储目录不存在."},  {"a.exe", "", "数据存储目录不存在."},
-      {"a.exe", "11", "数据存储目录不存在."}, {"..\\evil.exe", "1", std::nullopt},
-      {"C:x.exe", "1", std::nullopt},          {"a/b", "2", std::nullopt},
+      {"a.exe", "3", "数据存储目录不存在."},
+      {"a.exe", "", "数据存储目录不存在."},
+      {"a.exe", "11", "数据存储目录不存在."},
+      {"..\\evil.exe", "1", std::nullopt},
+      {"C:x.exe", "1", std::nullopt},
+      {"a/b", "2", std::nullopt},
       {"..", "1", std::nullopt},
   };
   for (const auto& c : cases) {
@@ -221,8 +236,9 @@ TEST_F(DownloadTest, AnythingAtTheSavePathIsFinishedAtOnce) {
   fs::create_directories(fs::path(root) / "tool" / "d" / "d.exe");
   for (auto [file, model] : {std::pair{"1.exe", "1"}, std::pair{"d.exe", "2"}}) {
     Outcome result = download(nginx.url("/1.exe"), file, model);
-    EXPECT_EQ(result.events, std::vector<std::string>{R"({"event":"downloadFinished","data":{"downloadId":1,"totalMb":0.0,"savePath":")" +
-                                                      result.save_path + R"("}})"});
+    EXPECT_EQ(result.events, std::vector<std::string>{
+                                 R"({"event":"downloadFinished","data":{"downloadId":1,"totalMb":0.0,"savePath":")" +
+                                 result.save_path + R"("}})"});
   }
   EXPECT_EQ(nginx.requests(), 0u);
 }
@@ -348,9 +364,7 @@ TEST_F(DownloadTest, PlantedLinksOnTheWayAreNeverFollowed) {
       EXPECT_EQ(read_file(result.save_path), "the tool") << c.name;
       EXPECT_FALSE(fs::exists(fs::symlink_status(result.save_path + ".part"))) << c.name;
     } else {
-      EXPECT_EQ(result.events.back(),
-                download_error_event("创建下载目录失败: Not a directory"))
-          << c.name;
+      EXPECT_EQ(result.events.back(), download_error_event("创建下载目录失败: Not a directory")) << c.name;
     }
   }
 }
@@ -365,8 +379,8 @@ TEST_F(DownloadTest, AGameDirectoryOthersMayWriteToIsNotUsed) {
   Outcome present = download(nginx.url("/1.exe"), "1.exe");
   Outcome fresh = download(nginx.url("/1.exe"), "2.exe");
   for (const auto& result : {present, fresh}) {
-    EXPECT_EQ(result.events, std::vector<std::string>{download_error_event(
-                                 "创建下载目录失败: " + root + ": 不属于当前用户或可被他人写入")});
+    EXPECT_EQ(result.events, std::vector<std::string>{
+                                 download_error_event("创建下载目录失败: " + root + ": 不属于当前用户或可被他人写入")});
   }
   EXPECT_EQ(nginx.requests(), 0u);
   EXPECT_FALSE(fs::exists(fs::path(root) / "game" / "A2"));
@@ -456,13 +470,15 @@ TEST_F(DownloadTest, SecondCallForTheSamePathWaitsForTheFirst) {
 
   auto first = std::make_shared<RecordingChannel>();
   auto second = std::make_shared<RecordingChannel>();
-  auto one = asio::co_spawn(test_runtime().executor(),
-                            run_download(test_runtime(), DownloadRequest{root, server.url("/same.exe"), "same.exe", "1", first}),
-                            asio::use_future);
+  auto one = asio::co_spawn(
+      test_runtime().executor(),
+      run_download(test_runtime(), DownloadRequest{root, server.url("/same.exe"), "same.exe", "1", first}),
+      asio::use_future);
   ASSERT_TRUE(eventually([&] { return requests == 1; }));
-  auto two = asio::co_spawn(test_runtime().executor(),
-                            run_download(test_runtime(), DownloadRequest{root, server.url("/same.exe"), "same.exe", "1", second}),
-                            asio::use_future);
+  auto two = asio::co_spawn(
+      test_runtime().executor(),
+      run_download(test_runtime(), DownloadRequest{root, server.url("/same.exe"), "same.exe", "1", second}),
+      asio::use_future);
   // The second call must not finish while the first still holds the path.
   EXPECT_EQ(two.wait_for(200ms), std::future_status::timeout);
   release = true;
@@ -471,8 +487,9 @@ TEST_F(DownloadTest, SecondCallForTheSamePathWaitsForTheFirst) {
 
   const std::string save = download_save_path(root, "same.exe", "1").value();
   EXPECT_EQ(event_name(first->messages().back()), "downloadFinished");
-  EXPECT_EQ(second->messages(), std::vector<std::string>{R"({"event":"downloadFinished","data":{"downloadId":1,"totalMb":0.0,"savePath":")" +
-                                                         save + R"("}})"});
+  EXPECT_EQ(second->messages(),
+            std::vector<std::string>{
+                R"({"event":"downloadFinished","data":{"downloadId":1,"totalMb":0.0,"savePath":")" + save + R"("}})"});
   EXPECT_EQ(requests, 1);
   EXPECT_EQ(read_file(save), body);
 }
@@ -485,10 +502,10 @@ TEST(DownloadCommand, AnswersNullOnEveryPath) {
   ASSERT_TRUE(nginx.ready());
   write_file(nginx.www() / "ok.exe", "MZ body");
   const std::vector<std::tuple<std::string, std::string, std::string>> calls = {
-      {nginx.url("/ok.exe"), "ok.exe", "1"},   // downloaded
-      {nginx.url("/ok.exe"), "ok.exe", "1"},   // already there
-      {nginx.url("/ok.exe"), "ok.exe", "9"},   // no such kind
-      {nginx.url("/ok.exe"), "a/b.exe", "1"},  // not a plain name
+      {nginx.url("/ok.exe"), "ok.exe", "1"},                                                // downloaded
+      {nginx.url("/ok.exe"), "ok.exe", "1"},                                                // already there
+      {nginx.url("/ok.exe"), "ok.exe", "9"},                                                // no such kind
+      {nginx.url("/ok.exe"), "a/b.exe", "1"},                                               // not a plain name
       {"http://127.0.0.1:" + std::to_string(free_loopback_port()) + "/", "gone.exe", "2"},  // refused
   };
   for (const auto& [url, file, model] : calls) {

@@ -15,20 +15,31 @@ TEST(VersionOrder, ComparesVersionsAsVersions) {
     bool newer;  // than 2.2.0
   };
   const std::vector<Case> cases = {
-      {"2.3.0", true},        {"2.2.1", true},       {"2.2.0.1", true},     {"3", true},
-      {"2.10.0", true},       {"10.0.0", true},      {"2.2.10", true},      {"2.3.0-beta", true},
-      {"2.3.0+build.5", true}, {"2.2.0", false},     {"2.2", false},        {"2.2.0.0", false},
-      {"1.9.9", false},       {"2.2.0-beta", false}, {"2.2.0+build", false}, {"", false},
-      {"v2.3.0", false},      {"2.3.x", false},      {"2..3", false},       {"2.3.", false},
-      {"2.3.0/../x", false},  {"2.3.0\\x", false},   {"C:2.3", false},      {"2.3.0-", false},
-      {"2.3.0-a..b", false},  {"99999999999999999999.0", false}, {" 2.3.0", false},
+      {"2.3.0", true},         {"2.2.1", true},
+      {"2.2.0.1", true},       {"3", true},
+      {"2.10.0", true},        {"10.0.0", true},
+      {"2.2.10", true},        {"2.3.0-beta", true},
+      {"2.3.0+build.5", true}, {"2.2.0", false},
+      {"2.2", false},          {"2.2.0.0", false},
+      {"1.9.9", false},        {"2.2.0-beta", false},
+      {"2.2.0+build", false},  {"", false},
+      {"v2.3.0", false},       {"2.3.x", false},
+      {"2..3", false},         {"2.3.", false},
+      {"2.3.0/../x", false},   {"2.3.0\\x", false},
+      {"C:2.3", false},        {"2.3.0-", false},
+      {"2.3.0-a..b", false},   {"99999999999999999999.0", false},
+      {" 2.3.0", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_newer_version(c.candidate, "2.2.0"), c.newer) << c.candidate;
 
   // Pre-releases: numeric identifiers as numbers, before alphanumeric ones, shorter sets first.
   const std::vector<std::pair<const char*, const char*>> ascending = {
-      {"1.0.0-alpha", "1.0.0-alpha.1"}, {"1.0.0-alpha.1", "1.0.0-alpha.beta"}, {"1.0.0-alpha.beta", "1.0.0-beta"},
-      {"1.0.0-beta.2", "1.0.0-beta.11"}, {"1.0.0-beta.11", "1.0.0-rc.1"},      {"1.0.0-rc.1", "1.0.0"},
+      {"1.0.0-alpha", "1.0.0-alpha.1"},
+      {"1.0.0-alpha.1", "1.0.0-alpha.beta"},
+      {"1.0.0-alpha.beta", "1.0.0-beta"},
+      {"1.0.0-beta.2", "1.0.0-beta.11"},
+      {"1.0.0-beta.11", "1.0.0-rc.1"},
+      {"1.0.0-rc.1", "1.0.0"},
       {"1.0.0-1", "1.0.0-a"},
   };
   for (const auto& [lower, higher] : ascending) {
@@ -99,7 +110,8 @@ class SelfUpdateTest : public ::testing::Test {
   }
 
   void announce(const std::string& version) {
-    manifest = R"({"ludora":{"TevrinLudora":{"version":")" + version + R"(","url":")" + server.url("/release") + R"("}}})";
+    manifest =
+        R"({"ludora":{"TevrinLudora":{"version":")" + version + R"(","url":")" + server.url("/release") + R"("}}})";
   }
 
   UpdateSettings settings(std::string manifest_url = {}) {
@@ -138,16 +150,23 @@ TEST_F(SelfUpdateTest, ManifestCasesAndTheirRecords) {
   };
   const std::string url = server.url("/release");
   const std::vector<Case> cases = {
-      {"not newer", R"({"ludora":{"TevrinLudora":{"version":"2.2.0","url":")" + url + R"("}}})",
+      {"not newer",
+       R"({"ludora":{"TevrinLudora":{"version":"2.2.0","url":")" + url + R"("}}})",
        {"[INFO][app_lib::helpers] 版本检查完成"}},
-      {"older", R"({"ludora":{"TevrinLudora":{"version":"1.9.9","url":")" + url + R"("}}})",
+      {"older",
+       R"({"ludora":{"TevrinLudora":{"version":"1.9.9","url":")" + url + R"("}}})",
        {"[INFO][app_lib::helpers] 版本检查完成"}},
-      {"pre-release of this version", R"({"ludora":{"TevrinLudora":{"version":"2.2.0-beta","url":")" + url + R"("}}})",
+      {"pre-release of this version",
+       R"({"ludora":{"TevrinLudora":{"version":"2.2.0-beta","url":")" + url + R"("}}})",
        {"[INFO][app_lib::helpers] 版本检查完成"}},
-      {"empty url", R"({"ludora":{"TevrinLudora":{"version":"2.3.0","url":""}}})", {"[INFO][app_lib::helpers] 版本检查完成"}},
-      {"url not a text", R"({"ludora":{"TevrinLudora":{"version":"2.3.0","url":7}}})",
+      {"empty url",
+       R"({"ludora":{"TevrinLudora":{"version":"2.3.0","url":""}}})",
        {"[INFO][app_lib::helpers] 版本检查完成"}},
-      {"version holding a slash", R"({"ludora":{"TevrinLudora":{"version":"2.3.0/../../x","url":")" + url + R"("}}})",
+      {"url not a text",
+       R"({"ludora":{"TevrinLudora":{"version":"2.3.0","url":7}}})",
+       {"[INFO][app_lib::helpers] 版本检查完成"}},
+      {"version holding a slash",
+       R"({"ludora":{"TevrinLudora":{"version":"2.3.0/../../x","url":")" + url + R"("}}})",
        {"[INFO][app_lib::helpers] 版本检查完成"}},
       {"no ludora", R"({"other":{}})", {"[WARN][app_lib::helpers] 未找到应用更新信息"}},
       {"no product entry", R"({"ludora":{"Other":{}}})", {"[WARN][app_lib::helpers] 未找到应用更新信息"}},
@@ -155,7 +174,8 @@ TEST_F(SelfUpdateTest, ManifestCasesAndTheirRecords) {
       {"ludora not an object", R"({"ludora":[1]})", {"[WARN][app_lib::helpers] 未找到应用更新信息"}},
       {"document not an object", R"([1,2])", {"[WARN][app_lib::helpers] 未找到应用更新信息"}},
       {"no url", R"({"ludora":{"TevrinLudora":{"version":"2.3.0"}}})", {"[WARN][app_lib::helpers] 版本信息不完整"}},
-      {"null version", R"({"ludora":{"TevrinLudora":{"version":null,"url":"x"}}})",
+      {"null version",
+       R"({"ludora":{"TevrinLudora":{"version":null,"url":"x"}}})",
        {"[WARN][app_lib::helpers] 版本信息不完整"}},
   };
   for (const auto& c : cases) {
@@ -421,9 +441,7 @@ TEST_F(SelfUpdateTest, AReleaseChangedDuringTheCheckIsRefusedAndRemoved) {
     std::vector<std::string> errors;  // one of these
   };
   const std::vector<Case> cases = {
-      {"swapped for an unsigned program",
-       [&] { fs::rename(unsigned_file, new_exe); },
-       {"文件在校验时被替换"}},
+      {"swapped for an unsigned program", [&] { fs::rename(unsigned_file, new_exe); }, {"文件在校验时被替换"}},
       {"cut to half its size",
        [&] { fs::resize_file(new_exe, fs::file_size(new_exe) / 2); },
        {"文件在校验时被改动", "文件没有签名", "签名无效"}},

@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/game_directory.h"
 #include "games/download.h"
 #include "platform/folder.h"
 #include "platform/process.h"
-#include "core/game_directory.h"
 #include "support.h"
 
 namespace ludora::testing {
@@ -31,8 +31,9 @@ TEST(SharedDrive, AnotherUsersGameDirectoryIsNeverUsed) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root for a private mount namespace and a second user";
     auto self = platform::executable_path();
     ASSERT_TRUE(self.ok());
-    const int code = run_shell(std::string("unshare -m --propagation private env ") + inside_marker + "=1 " + self.value().string() +
-                               " --gtest_filter=SharedDrive.AnotherUsersGameDirectoryIsNeverUsed");
+    const int code =
+        run_shell(std::string("unshare -m --propagation private env ") + inside_marker + "=1 " + self.value().string() +
+                  " --gtest_filter=SharedDrive.AnotherUsersGameDirectoryIsNeverUsed");
     ASSERT_TRUE(WIFEXITED(code)) << code;
     EXPECT_EQ(WEXITSTATUS(code), 0);
     return;
@@ -49,13 +50,13 @@ TEST(SharedDrive, AnotherUsersGameDirectoryIsNeverUsed) {
   write_file(victim, "the user's own file");
   // The other user: a game directory with a game in it, a link waiting where a tool download
   // puts its temporary file.
-  ASSERT_EQ(run_shell("setpriv --reuid=4242 --regid=4242 --clear-groups sh -c '"
-                      "mkdir -p " + (planted_root / "game" / "Aplanted").string() + " " +
-                      (planted_root / "tool" / "pack").string() + " && echo planted > " +
-                      (planted_root / "game" / "Aplanted" / "planted.exe").string() + " && ln -s " +
-                      victim.string() + " " + (planted_root / "tool" / "pack" / "pack.exe.part").string() +
-                      "'"),
-            0);
+  ASSERT_EQ(
+      run_shell("setpriv --reuid=4242 --regid=4242 --clear-groups sh -c '"
+                "mkdir -p " +
+                (planted_root / "game" / "Aplanted").string() + " " + (planted_root / "tool" / "pack").string() +
+                " && echo planted > " + (planted_root / "game" / "Aplanted" / "planted.exe").string() + " && ln -s " +
+                victim.string() + " " + (planted_root / "tool" / "pack" / "pack.exe.part").string() + "'"),
+      0);
 
   const std::string own_home = home.string() + "/";
   const std::string shared = drive.string() + "/";
@@ -65,9 +66,11 @@ TEST(SharedDrive, AnotherUsersGameDirectoryIsNeverUsed) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"the shared drive has the most bytes", {own_home, {{own_home, 1 * GB}, {shared, 100 * GB}}},
+      {"the shared drive has the most bytes",
+       {own_home, {{own_home, 1 * GB}, {shared, 100 * GB}}},
        own_home + "TevrinLudora/"},
-      {"the next drive is taken", {own_home, {{own_home, 1 * GB}, {shared, 100 * GB}, {own_home + "d/", 2 * GB}}},
+      {"the next drive is taken",
+       {own_home, {{own_home, 1 * GB}, {shared, 100 * GB}, {own_home + "d/", 2 * GB}}},
        own_home + "d/TevrinLudora/"},
   };
   for (const auto& c : cases) {
@@ -89,9 +92,11 @@ TEST(SharedDrive, AnotherUsersGameDirectoryIsNeverUsed) {
   write_file(nginx.www() / "pack.exe", "the tool");
   for (const auto& [file, model] : {std::pair{"planted.exe", "1"}, std::pair{"pack.exe", "2"}}) {
     auto channel = std::make_shared<RecordingChannel>();
-    run(run_download(test_runtime(), DownloadRequest{planted_root.string() + "/", nginx.url("/pack.exe"), file, model, channel}));
-    EXPECT_EQ(channel->messages(), std::vector<std::string>{download_error_event(
-                                       "创建下载目录失败: " + planted_root.string() + "/: 不属于当前用户或可被他人写入")})
+    run(run_download(test_runtime(),
+                     DownloadRequest{planted_root.string() + "/", nginx.url("/pack.exe"), file, model, channel}));
+    EXPECT_EQ(channel->messages(),
+              std::vector<std::string>{download_error_event("创建下载目录失败: " + planted_root.string() +
+                                                            "/: 不属于当前用户或可被他人写入")})
         << file;
   }
   EXPECT_EQ(nginx.requests(), 0u);

@@ -17,7 +17,11 @@ class SignatureTest : public ::testing::Test {
   fs::path original = dir.path() / "release.bin";
   fs::path signed_file = dir.path() / "release.signed";
 
-  void SetUp() override { write_file(original, std::string("\x7f" "ELF release body\0\1\2", 21)); }
+  void SetUp() override {
+    write_file(original, std::string("\x7f"
+                                     "ELF release body\0\1\2",
+                                     21));
+  }
 };
 
 Result<void> sign(const KeyPair& key, const fs::path& input, const fs::path& output,
@@ -145,8 +149,8 @@ TEST_F(SignatureTest, SigningToolSignsForThisBuild) {
   EXPECT_FALSE(platform::verify_release(signed_file, publisher.public_pem).ok());
 
   // Without the product and the version it signs nothing.
-  for (const std::string& arguments : {std::string(" only-one-argument"),
-                                       " " + key.string() + " " + original.string() + " " + signed_file.string()}) {
+  for (const std::string& arguments :
+       {std::string(" only-one-argument"), " " + key.string() + " " + original.string() + " " + signed_file.string()}) {
     std::string usage = tool.string() + arguments + " 2>/dev/null";
     EXPECT_NE(std::system(usage.c_str()), 0) << arguments;
   }

@@ -5,9 +5,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
-#include <httplib.h>
 
 #include <atomic>
 #include <chrono>
@@ -23,18 +23,17 @@
 #include <vector>
 
 #include "common/runtime.h"
-#include "support/free_port.h"
-#include "support/run_task.h"
 #include "core/app.h"
 #include "core/command.h"
-#include "shell/logger.h"
 #include "core/settings_store.h"
+#include "shell/logger.h"
+#include "support/free_port.h"
+#include "support/run_task.h"
 
 namespace ludora::testing {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
 
 // Runs a command's task to its answer.
 inline Answer run_command(Task<Answer> task) { return run(std::move(task)); }
@@ -109,14 +108,21 @@ class Nginx {
     fs::create_directories(dir_.path() / "tmp");
     port_ = free_loopback_port();
     const std::string d = dir_.path().string();
-    write_file(dir_.path() / "nginx.conf",
-               "daemon off;\nmaster_process off;\npid " + d + "/nginx.pid;\nerror_log " + d +
-                   "/error.log;\nevents {}\nhttp {\n  access_log " + d + "/access.log;\n"
-                   "  client_body_temp_path " + d + "/tmp;\n  proxy_temp_path " + d + "/tmp;\n"
-                   "  fastcgi_temp_path " + d + "/tmp;\n  uwsgi_temp_path " + d + "/tmp;\n"
-                   "  scgi_temp_path " + d + "/tmp;\n  default_type application/octet-stream;\n"
-                   "  server {\n    listen 127.0.0.1:" + std::to_string(port_) + ";\n    root " + d +
-                   "/www;\n    location /chunked/ { ssi on; ssi_types *; }\n  }\n}\n");
+    write_file(dir_.path() / "nginx.conf", "daemon off;\nmaster_process off;\npid " + d + "/nginx.pid;\nerror_log " +
+                                               d + "/error.log;\nevents {}\nhttp {\n  access_log " + d +
+                                               "/access.log;\n"
+                                               "  client_body_temp_path " +
+                                               d + "/tmp;\n  proxy_temp_path " + d +
+                                               "/tmp;\n"
+                                               "  fastcgi_temp_path " +
+                                               d + "/tmp;\n  uwsgi_temp_path " + d +
+                                               "/tmp;\n"
+                                               "  scgi_temp_path " +
+                                               d +
+                                               "/tmp;\n  default_type application/octet-stream;\n"
+                                               "  server {\n    listen 127.0.0.1:" +
+                                               std::to_string(port_) + ";\n    root " + d +
+                                               "/www;\n    location /chunked/ { ssi on; ssi_types *; }\n  }\n}\n");
     std::string conf = (dir_.path() / "nginx.conf").string();
     const char* argv[] = {"nginx", "-p", d.c_str(), "-c", conf.c_str(), nullptr};
     pid_ = fork();
@@ -246,7 +252,8 @@ struct AppFixture {
   TempDir data;
   SettingsStores stores{data.path()};
   std::atomic<int> exit_code{-1};
-  App app{.runtime = test_runtime(), .stores = stores, .windows = nullptr, .exit = [this](int code) { exit_code = code; }};
+  App app{
+      .runtime = test_runtime(), .stores = stores, .windows = nullptr, .exit = [this](int code) { exit_code = code; }};
 
   void set_game_root(const std::string& root) {
     stores.open("config.dat").value()->set("gamePath", nlohmann::json{{"path", root}});

@@ -56,7 +56,8 @@ TEST(SelfUpdateEndToEnd, NewCopyReplacesTheOldOne) {
   fs::copy_file(probe, old_exe);
   KeyPair publisher = make_key(dir.path(), "publisher");
   write_file(dir.path() / "publisher.pub", publisher.public_pem);
-  ASSERT_TRUE(platform::sign_release(publisher.private_pem, probe, dir.path() / "release", "TevrinLudora", "2.3.0").ok());
+  ASSERT_TRUE(
+      platform::sign_release(publisher.private_pem, probe, dir.path() / "release", "TevrinLudora", "2.3.0").ok());
   const std::string release = read_file(dir.path() / "release");
 
   HttpServer server;
@@ -100,7 +101,8 @@ TEST(SelfUpdateEndToEnd, NewCopyReplacesTheOldOne) {
   // Both processes wrote to the one native log, the old one first.
   std::istringstream log(read_file(dir.path() / "state" / "logs" / "TevrinLudora.log"));
   std::vector<std::string> records;
-  for (std::string line; std::getline(log, line);) records.push_back(line.substr(line.find('[', line.find('[', 1) + 1)));
+  for (std::string line; std::getline(log, line);)
+    records.push_back(line.substr(line.find('[', line.find('[', 1) + 1)));
   EXPECT_EQ(records, (std::vector<std::string>{
                          "[INFO][app_lib::helpers] 开始版本检查...",
                          "[INFO][app_lib::helpers] 发现新版本: 2.3.0",

@@ -12,8 +12,8 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <thread>
@@ -28,7 +28,8 @@ using testing::ElementsAre;
 
 std::filesystem::path fresh_folder() {
   std::random_device seed;
-  auto path = std::filesystem::temp_directory_path() / ("ludora-lock-" + std::to_string(seed()) + std::to_string(seed()));
+  auto path =
+      std::filesystem::temp_directory_path() / ("ludora-lock-" + std::to_string(seed()) + std::to_string(seed()));
   std::filesystem::create_directories(path);
   return path;
 }

@@ -19,7 +19,8 @@ class ProtectionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::random_device seed;
-    dir_ = std::filesystem::temp_directory_path() / ("ludora-protect-" + std::to_string(seed()) + std::to_string(seed()));
+    dir_ =
+        std::filesystem::temp_directory_path() / ("ludora-protect-" + std::to_string(seed()) + std::to_string(seed()));
     std::filesystem::create_directories(dir_);
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
@@ -29,8 +30,8 @@ class ProtectionTest : public ::testing::Test {
 // Base64 text with one decoded byte changed.
 std::string flip_byte(const std::string& base64, std::size_t index) {
   std::string raw(base64.size(), '\0');
-  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(raw.data()), reinterpret_cast<const unsigned char*>(base64.data()),
-                          static_cast<int>(base64.size()));
+  int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(raw.data()),
+                          reinterpret_cast<const unsigned char*>(base64.data()), static_cast<int>(base64.size()));
   raw.resize(static_cast<std::size_t>(n) - (base64.ends_with("==") ? 2 : base64.ends_with("=") ? 1 : 0));
   raw[index] = static_cast<char>(raw[index] ^ 0x01);
   std::string out(4 * ((raw.size() + 2) / 3), '\0');
@@ -42,7 +43,8 @@ std::string flip_byte(const std::string& base64, std::size_t index) {
 
 TEST_F(ProtectionTest, RoundTripOfTexts) {
   Protector protector(dir_ / "key");
-  for (const std::string& text : std::vector<std::string>{"a", "eyJhbGciOiJIUzI1NiJ9.token", "会员令牌", std::string(5000, 'z'), std::string("nul\0byte", 8)}) {
+  for (const std::string& text : std::vector<std::string>{"a", "eyJhbGciOiJIUzI1NiJ9.token", "会员令牌",
+                                                          std::string(5000, 'z'), std::string("nul\0byte", 8)}) {
     auto sealed = protector.protect(text);
     ASSERT_TRUE(sealed.ok()) << sealed.error();
     EXPECT_NE(sealed.value(), text);
@@ -85,7 +87,8 @@ TEST_F(ProtectionTest, ValuesOfAnotherKeyOrAlteredDoNotUnprotect) {
   for (std::size_t i = 0; i < raw_size; ++i) {
     EXPECT_FALSE(mine.unprotect(flip_byte(own, i)).ok()) << "byte " << i;
   }
-  for (const std::string& bad : std::vector<std::string>{"not base64!", "QUJD", "====", "AAAA", own.substr(0, own.size() - 4)}) {
+  for (const std::string& bad :
+       std::vector<std::string>{"not base64!", "QUJD", "====", "AAAA", own.substr(0, own.size() - 4)}) {
     EXPECT_FALSE(mine.unprotect(bad).ok()) << bad;
   }
   EXPECT_EQ(mine.unprotect(own).value(), "my token");
@@ -99,7 +102,8 @@ TEST_F(ProtectionTest, ConcurrentFirstUseAgreesOnOneKey) {
   }
   for (auto& t : threads) t.join();
   Protector protector(dir_ / "key");
-  for (std::size_t i = 0; i < sealed.size(); ++i) EXPECT_EQ(protector.unprotect(sealed[i]).value(), "t" + std::to_string(i));
+  for (std::size_t i = 0; i < sealed.size(); ++i)
+    EXPECT_EQ(protector.unprotect(sealed[i]).value(), "t" + std::to_string(i));
 }
 
 // The user's key, as the program finds it through its per-user folders.

@@ -46,11 +46,11 @@ TEST(TrayIconFile, OnlyRegularFilesOfEndedRunsAreRemoved) {
 
   const std::vector<std::string> removed = {"tevrin-Ludora-tray-" + dead + ".png"};
   const std::vector<std::string> kept = {
-      "tevrin-Ludora-tray-" + running + ".png",     // its run goes on
-      "tevrin-Ludora-tray-" + mine + ".png",        // this run's own
-      "other-app-tray-" + dead + ".png",            // another program's name
-      "tevrin-Ludora-tray-" + dead + ".png.keep",   // not the pattern
-      "tevrin-Ludora-tray-0" + dead + ".png",       // not how a pid is written
+      "tevrin-Ludora-tray-" + running + ".png",    // its run goes on
+      "tevrin-Ludora-tray-" + mine + ".png",       // this run's own
+      "other-app-tray-" + dead + ".png",           // another program's name
+      "tevrin-Ludora-tray-" + dead + ".png.keep",  // not the pattern
+      "tevrin-Ludora-tray-0" + dead + ".png",      // not how a pid is written
       "tevrin-Ludora-tray-.png",
       "tevrin-Ludora-tray-99999999999999999999.png",
       "tevrin-Ludora-lock",

@@ -37,8 +37,8 @@ TEST_F(ApiRequest, TheMethodTextChoosesPostOnlyWhenItUpperCasesToPost) {
     const char* sent;
   };
   const Case cases[] = {
-      {std::nullopt, "GET"}, {"GET", "GET"},   {"post", "POST"}, {"Post", "POST"},
-      {"POST", "POST"},      {"PUT", "GET"},   {"", "GET"},      {"po\xC5\xBFt", "POST"},  // ſ upper-cases to S
+      {std::nullopt, "GET"}, {"GET", "GET"},    {"post", "POST"}, {"Post", "POST"},
+      {"POST", "POST"},      {"PUT", "GET"},    {"", "GET"},      {"po\xC5\xBFt", "POST"},  // ſ upper-cases to S
       {" post", "GET"},      {"DELETE", "GET"},
   };
   for (const auto& c : cases) {
@@ -97,7 +97,11 @@ TEST(ApiRequestAnswers, BodiesAreDecodedAndReturnedWhateverTheStatus) {
       {"GBK named by charset", 200, "application/json; charset=GBK", "\xD6\xD0\xCE\xC4", zh},
       {"unknown charset read as UTF-8", 200, "text/plain; charset=x-unknown", zh, zh},
       {"FF FE beats the header", 200, "text/plain; charset=gbk", std::string("\xFF\xFE\x2D\x4E\x87\x65", 6), zh},
-      {"invalid UTF-8", 200, "application/json", "a\xFF" "b", "a\xEF\xBF\xBD" "b"},
+      {"invalid UTF-8", 200, "application/json",
+       "a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
   };
   for (const auto& c : cases) {
     LoopbackHttp peer([&](const Received&, Reply& reply) { reply.send(c.status, c.content_type, c.body); });
@@ -130,7 +134,8 @@ TEST(ApiRequestFailures, GiveTheClientsFailureTexts) {
   EXPECT_EQ(run(api_request(std::nullopt, "/r", std::nullopt, std::nullopt, Endpoint{redirects.url("")})),
             "error following redirect for url (" + redirects.url("/r") + ")");
 
-  LoopbackHttp cut([](const Received&, Reply& reply) { reply.write("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n{\"sta"); });
+  LoopbackHttp cut(
+      [](const Received&, Reply& reply) { reply.write("HTTP/1.1 200 OK\r\nContent-Length: 50\r\n\r\n{\"sta"); });
   auto text = run(api_request(std::nullopt, "/c", std::nullopt, std::nullopt, Endpoint{cut.url("")}));
   EXPECT_EQ(text.rfind("request or response body error", 0), 0u) << text;
 
@@ -140,8 +145,9 @@ TEST(ApiRequestFailures, GiveTheClientsFailureTexts) {
             "error sending request for url (" + silent.url("/s") + ")");
 
   LoopbackHttp unused([](const Received&, Reply& reply) { reply.send(200, "", "{}"); });
-  EXPECT_EQ(run(api_request("POST", "/t", std::nullopt, HeaderMap{{"Authorization", "a\nb"}}, Endpoint{unused.url("")})),
-            "builder error");
+  EXPECT_EQ(
+      run(api_request("POST", "/t", std::nullopt, HeaderMap{{"Authorization", "a\nb"}}, Endpoint{unused.url("")})),
+      "builder error");
   EXPECT_EQ(unused.connections(), 0);
 }
 
@@ -189,7 +195,8 @@ TEST(ApiRequestConcurrency, HundredsOfWaitingRequestsHoldNoWorker) {
 
   for (int i = 0; i < 4000 && slow.done < kSlow; ++i) std::this_thread::sleep_for(5ms);
   ASSERT_EQ(slow.done.load(), kSlow);
-  for (const auto& answer : slow.answers) EXPECT_EQ(answer, "error sending request for url (" + silent.url("/slow") + ")");
+  for (const auto& answer : slow.answers)
+    EXPECT_EQ(answer, "error sending request for url (" + silent.url("/slow") + ")");
 }
 
 }  // namespace

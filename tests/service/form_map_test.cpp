@@ -7,8 +7,13 @@ namespace {
 
 TEST(JsonToFormMap, TurnsEachMemberIntoText) {
   auto map = json_to_form_map(R"({"a":"x","b":1,"c":true,"d":null,"e":1.5,"f":[1,"y"],"g":{"z":1,"a":2}})");
-  EXPECT_EQ(map, (FormMap{{"a", "x"}, {"b", "1"}, {"c", "true"}, {"d", ""}, {"e", "1.5"},
-                          {"f", R"([1,"y"])"}, {"g", R"({"a":2,"z":1})"}}));
+  EXPECT_EQ(map, (FormMap{{"a", "x"},
+                          {"b", "1"},
+                          {"c", "true"},
+                          {"d", ""},
+                          {"e", "1.5"},
+                          {"f", R"([1,"y"])"},
+                          {"g", R"({"a":2,"z":1})"}}));
 }
 
 TEST(JsonToFormMap, NumbersFollowTheTextRules) {

@@ -21,7 +21,10 @@ using testing::run;
 
 // The argument values every case draws from, by key.
 const std::map<std::string, std::string> kTexts = {
-    {"token", "tok-1"}, {"id", "12"}, {"account", "a1"}, {"mobile", "13800000000"},
+    {"token", "tok-1"},
+    {"id", "12"},
+    {"account", "a1"},
+    {"mobile", "13800000000"},
     {"data", R"({"paytype":1,"sum":"30","note":null})"},
 };
 
@@ -97,7 +100,9 @@ TEST_F(MemberCommands, EachSendsItsMethodPathHeadersAndBody) {
       {"get_sign_info", "GET", "/api/Member/Api/getSigngiftinfo", true, nullptr},
       {"ex_sign", "GET", "/api/Member/Api/signin", true, nullptr},
       {"ex_daily_gift", "GET", "/api/Member/Api/memberDailyCollection", true, nullptr},
-      {"get_user_data", "GET", "/api/Member/Api/getUserData?type=" R"(%7B%22paytype%22%3A1%2C%22sum%22%3A%2230%22%2C%22note%22%3Anull%7D)",
+      {"get_user_data", "GET",
+       "/api/Member/Api/getUserData?type="
+       R"(%7B%22paytype%22%3A1%2C%22sum%22%3A%2230%22%2C%22note%22%3Anull%7D)",
        true, nullptr},
       {"get_recharge_list", "GET", "/api/Member/Api/rechargeGiftListAndMemberList", true, nullptr},
       {"create_order", "POST", "/api/Pays/CreatePayment", false, data_map},

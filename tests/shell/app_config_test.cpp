@@ -51,16 +51,25 @@ TEST(AppConfig, GrantsPluginCommandsToLocalPagesOfMainOnly) {
     bool granted;
   };
   const Case cases[] = {
-      {"main", true, "plugin:store|get", true},          {"main", true, "plugin:store|load", true},
-      {"main", true, "plugin:protect|unprotect", true},  {"main", true, "plugin:opener|open_url", true},
-      {"splashscreen", true, "plugin:store|get", false}, {"main", false, "plugin:store|get", false},
-      {"Main", true, "plugin:store|get", false},         {"main", true, "plugin:window|minimize", false},
-      {"main", true, "plugin:window|start_dragging", false}, {"main", true, "plugin:store|Get", false},
+      {"main", true, "plugin:store|get", true},
+      {"main", true, "plugin:store|load", true},
+      {"main", true, "plugin:protect|unprotect", true},
+      {"main", true, "plugin:opener|open_url", true},
+      {"splashscreen", true, "plugin:store|get", false},
+      {"main", false, "plugin:store|get", false},
+      {"Main", true, "plugin:store|get", false},
+      {"main", true, "plugin:window|minimize", false},
+      {"main", true, "plugin:window|start_dragging", false},
+      {"main", true, "plugin:store|Get", false},
       // What the bridge implements is granted, and nothing else.
-      {"main", true, "plugin:store|set", true},          {"main", true, "plugin:store|save", true},
-      {"main", true, "plugin:protect|protect", true},    {"main", true, "plugin:store|delete", false},
-      {"main", true, "plugin:store|clear", false},       {"main", true, "plugin:http|fetch", false},
-      {"main", true, "plugin:opener|reveal_item_in_dir", false}, {"main", true, "plugin:os|platform", false},
+      {"main", true, "plugin:store|set", true},
+      {"main", true, "plugin:store|save", true},
+      {"main", true, "plugin:protect|protect", true},
+      {"main", true, "plugin:store|delete", false},
+      {"main", true, "plugin:store|clear", false},
+      {"main", true, "plugin:http|fetch", false},
+      {"main", true, "plugin:opener|reveal_item_in_dir", false},
+      {"main", true, "plugin:os|platform", false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(capability.allows(c.label, c.local, c.command), c.granted) << c.label << " " << c.command;

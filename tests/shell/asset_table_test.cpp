@@ -21,8 +21,8 @@ class TestTable {
     std::vector<std::uint8_t> out(BrotliEncoderMaxCompressedSize(content.size()) + 16);
     std::size_t size = out.size();
     EXPECT_TRUE(BrotliEncoderCompress(BROTLI_DEFAULT_QUALITY, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC,
-                                      content.size(), reinterpret_cast<const std::uint8_t*>(content.data()),
-                                      &size, out.data()));
+                                      content.size(), reinterpret_cast<const std::uint8_t*>(content.data()), &size,
+                                      out.data()));
     out.resize(size);
     streams_.push_back(std::move(out));
     keys_.push_back(key);

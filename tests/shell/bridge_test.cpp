@@ -9,9 +9,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "core/settings_store.h"
 #include "shell/app_config.h"
 #include "shell/command_dispatcher.h"
-#include "core/settings_store.h"
 #include "support/app_fixture.h"
 
 namespace ludora {
@@ -87,21 +87,45 @@ TEST(Bridge, RefusesWhatTheCapabilityOrTheOriginDoesNotGrant) {
     json reply;
   };
   const std::vector<Case> cases = {
-      {"own command from another origin", {{"cmd", "get_recent_game"}, {"args", json::object()}}, "main",
-       "http://127.0.0.1:8080", refused("Command get_recent_game not allowed from origin http://127.0.0.1:8080")},
-      {"plug-in command from another origin", {{"cmd", "plugin:store|load"}, {"args", {{"path", "config.dat"}}}},
-       "main", "https://ludora.localhost", refused("Command plugin:store|load not allowed from origin https://ludora.localhost")},
-      {"a page without an origin", {{"cmd", "set_complete"}, {"args", {{"task", "frontend"}}}}, "main", "null",
+      {"own command from another origin",
+       {{"cmd", "get_recent_game"}, {"args", json::object()}},
+       "main",
+       "http://127.0.0.1:8080",
+       refused("Command get_recent_game not allowed from origin http://127.0.0.1:8080")},
+      {"plug-in command from another origin",
+       {{"cmd", "plugin:store|load"}, {"args", {{"path", "config.dat"}}}},
+       "main",
+       "https://ludora.localhost",
+       refused("Command plugin:store|load not allowed from origin https://ludora.localhost")},
+      {"a page without an origin",
+       {{"cmd", "set_complete"}, {"args", {{"task", "frontend"}}}},
+       "main",
+       "null",
        refused("Command set_complete not allowed from origin null")},
-      {"plug-in command from the splash window", {{"cmd", "plugin:store|get"}, {"args", {{"rid", 1}, {"key", "k"}}}},
-       "splashscreen", "ludora://localhost", refused("plugin:store|get not allowed on window splashscreen")},
-      {"window-changing command that no set grants", {{"cmd", "plugin:window|close"}, {"args", json::object()}},
-       "main", "ludora://localhost", refused("plugin:window|close not allowed on window main")},
-      {"a store command the bridge does not implement", {{"cmd", "plugin:store|has"}, {"args", {{"rid", 1}, {"key", "k"}}}},
-       "main", "ludora://localhost", refused("plugin:store|has not allowed on window main")},
-      {"a plug-in the bridge does not implement", {{"cmd", "plugin:http|fetch"}, {"args", json::object()}}, "main",
-       "ludora://localhost", refused("plugin:http|fetch not allowed on window main")},
-      {"bytes to a plug-in command", {{"cmd", "plugin:store|load"}, {"bytes", {1, 2}}}, "main", "ludora://localhost",
+      {"plug-in command from the splash window",
+       {{"cmd", "plugin:store|get"}, {"args", {{"rid", 1}, {"key", "k"}}}},
+       "splashscreen",
+       "ludora://localhost",
+       refused("plugin:store|get not allowed on window splashscreen")},
+      {"window-changing command that no set grants",
+       {{"cmd", "plugin:window|close"}, {"args", json::object()}},
+       "main",
+       "ludora://localhost",
+       refused("plugin:window|close not allowed on window main")},
+      {"a store command the bridge does not implement",
+       {{"cmd", "plugin:store|has"}, {"args", {{"rid", 1}, {"key", "k"}}}},
+       "main",
+       "ludora://localhost",
+       refused("plugin:store|has not allowed on window main")},
+      {"a plug-in the bridge does not implement",
+       {{"cmd", "plugin:http|fetch"}, {"args", json::object()}},
+       "main",
+       "ludora://localhost",
+       refused("plugin:http|fetch not allowed on window main")},
+      {"bytes to a plug-in command",
+       {{"cmd", "plugin:store|load"}, {"bytes", {1, 2}}},
+       "main",
+       "ludora://localhost",
        refused("command load expected a value for key path but the IPC call used a bytes payload")},
       {"no command name", {{"args", json::object()}}, "main", "ludora://localhost", refused("malformed call")},
       {"not an object", json::array({1}), "main", "ludora://localhost", refused("malformed call")},
@@ -256,8 +280,17 @@ TEST(Bridge, PagesOpenOnlyTheStoresOfTheInterface) {
   const std::string key(32, 'k');
   test::write_file(rig.rig.dir / "protection.key", key);
   const std::vector<std::string> names = {
-      "protection.key", "other.dat",     std::string("config.dat\0x", 12), "config.dat\n", "Config.dat",
-      "config.dat ",    "keys/protection.key", "../config.dat", "./config.dat", "",          ".",
+      "protection.key",
+      "other.dat",
+      std::string("config.dat\0x", 12),
+      "config.dat\n",
+      "Config.dat",
+      "config.dat ",
+      "keys/protection.key",
+      "../config.dat",
+      "./config.dat",
+      "",
+      ".",
   };
   for (const std::string& name : names) {
     EXPECT_THAT(rig.post({{"cmd", "plugin:store|load"}, {"args", {{"path", name}}}}),
@@ -283,18 +316,21 @@ TEST(Bridge, PagesOpenOnlyTheStoresOfTheInterface) {
 
 TEST(Bridge, ProtectionCommandsAnswerTheTextOrTheError) {
   BridgeRig rig;
-  EXPECT_THAT(rig.post({{"cmd", "plugin:protect|protect"}, {"args", {{"text", "tok"}}}}), ElementsAre(ok("sealed:tok")));
-  EXPECT_THAT(rig.post({{"cmd", "plugin:protect|unprotect"}, {"args", {{"text", "sealed:tok"}}}}), ElementsAre(ok("tok")));
+  EXPECT_THAT(rig.post({{"cmd", "plugin:protect|protect"}, {"args", {{"text", "tok"}}}}),
+              ElementsAre(ok("sealed:tok")));
+  EXPECT_THAT(rig.post({{"cmd", "plugin:protect|unprotect"}, {"args", {{"text", "sealed:tok"}}}}),
+              ElementsAre(ok("tok")));
   EXPECT_THAT(rig.post({{"cmd", "plugin:protect|unprotect"}, {"args", {{"text", "tampered"}}}}),
               ElementsAre(refused("bad protected value")));
-  EXPECT_THAT(rig.post({{"cmd", "plugin:protect|protect"}, {"args", {{"text", 5}}}}),
-              ElementsAre(refused("invalid args `text` for command `protect`: invalid type: integer `5`, expected a string")));
+  EXPECT_THAT(
+      rig.post({{"cmd", "plugin:protect|protect"}, {"args", {{"text", 5}}}}),
+      ElementsAre(refused("invalid args `text` for command `protect`: invalid type: integer `5`, expected a string")));
 }
 
 TEST(Bridge, OpenerOpensOnlyUrlsOfItsScope) {
   const std::vector<std::pair<std::string, bool>> cases = {
-      {"mailto:kefu@ludora.example", true}, {"tel:+861234", true},        {"http://example.com/a", true},
-      {"https://example.com/", true},       {"file:///etc/passwd", false}, {"javascript:alert(1)", false},
+      {"mailto:kefu@ludora.example", true}, {"tel:+861234", true},           {"http://example.com/a", true},
+      {"https://example.com/", true},       {"file:///etc/passwd", false},   {"javascript:alert(1)", false},
       {"ftp://example.com/", false},        {"HTTPS://example.com/", false}, {"httpx://example.com", false},
   };
   for (const auto& [url, allowed] : cases) {

@@ -33,8 +33,8 @@ TEST(CommandTable, NamesAreUniqueAndOfTheDispatchedLengths) {
 
 TEST(CommandLookup, NamesThatAreNotCommandsAreNotFound) {
   const std::string too_long(21, 'a');
-  for (std::string_view name : {"set_completee", "Set_complete", "set_complet", "", "SET_COMPLETE",
-                                "set_complete ", "aaaaaaaaaaaaaaaaaaaaa", "set_complete_set_complete"}) {
+  for (std::string_view name : {"set_completee", "Set_complete", "set_complet", "", "SET_COMPLETE", "set_complete ",
+                                "aaaaaaaaaaaaaaaaaaaaa", "set_complete_set_complete"}) {
     EXPECT_EQ(find_command(name), nullptr) << '"' << name << '"';
   }
   EXPECT_EQ(find_command(std::string_view("set_complete\0", 13)), nullptr);
@@ -54,8 +54,8 @@ TEST(CommandDispatcher, UnknownNamesAreNotHandledAndNotAnswered) {
 // Rows shaped like those of the table, so that the argument rules are shown on each kind.
 const CommandSpec notice_detail{"get_notice_detail", {{"id", ArgType::whole_number}}, MainHandler()};
 const CommandSpec game_detail{"get_game_detail", {{"id", ArgType::text}}, MainHandler()};
-const CommandSpec game_gift{"ex_game_gift", {{"token", ArgType::text}, {"id", ArgType::text}, {"account", ArgType::text}},
-                            MainHandler()};
+const CommandSpec game_gift{
+    "ex_game_gift", {{"token", ArgType::text}, {"id", ArgType::text}, {"account", ArgType::text}}, MainHandler()};
 const CommandSpec set_complete_row{"set_complete", {{"task", ArgType::text}}, MainHandler()};
 const CommandSpec no_args{"get_game_list", {}, MainHandler()};
 
@@ -92,7 +92,8 @@ TEST(TakeArgs, RejectionTextsOfTheBridge) {
       {&notice_detail, R"({"id":"say \"hi\"\n"})",
        "invalid args `id` for command `get_notice_detail`: invalid type: string \"say \\\"hi\\\"\\n\", expected u32"},
       {&notice_detail, R"({"id":"\u0000\t\u0001\u007f\u0085\u00e9"})",
-       "invalid args `id` for command `get_notice_detail`: invalid type: string \"\\0\\t\\u{1}\\u{7f}\\u{85}\xc3\xa9\", "
+       "invalid args `id` for command `get_notice_detail`: invalid type: string "
+       "\"\\0\\t\\u{1}\\u{7f}\\u{85}\xc3\xa9\", "
        "expected u32"},
       {&notice_detail, R"({"id":-1})",
        "invalid args `id` for command `get_notice_detail`: invalid value: integer `-1`, expected u32"},
@@ -125,11 +126,13 @@ TEST(TakeArgs, BytesPayloadNamesTheFirstKey) {
   EXPECT_EQ(std::get<std::string>(taken),
             "command ex_game_gift expected a value for key token but the IPC call used a bytes payload");
   // A command without arguments needs no value.
-  EXPECT_TRUE(std::holds_alternative<Args>(take_args(no_args, Invocation{"get_game_list", BytesPayload{}, nullptr, nullptr})));
+  EXPECT_TRUE(
+      std::holds_alternative<Args>(take_args(no_args, Invocation{"get_game_list", BytesPayload{}, nullptr, nullptr})));
 }
 
 TEST(TakeArgs, ValuesInTableOrderWithExtraKeysIgnored) {
-  Invocation gift{"ex_game_gift", json{{"account", "acc"}, {"extra", 1}, {"id", "42"}, {"token", ""}}, nullptr, nullptr};
+  Invocation gift{"ex_game_gift", json{{"account", "acc"}, {"extra", 1}, {"id", "42"}, {"token", ""}}, nullptr,
+                  nullptr};
   auto taken = take_args(game_gift, gift);
   ASSERT_TRUE(std::holds_alternative<Args>(taken));
   const auto& args = std::get<Args>(taken);
@@ -164,7 +167,8 @@ class RecordingChannel final : public Channel {
 
 TEST(TakeArgs, ChannelsComeFromTheResolver) {
   const CommandSpec download{
-      "download", {{"url", ArgType::text}, {"file", ArgType::text}, {"model", ArgType::text}, {"onEvent", ArgType::channel}},
+      "download",
+      {{"url", ArgType::text}, {"file", ArgType::text}, {"model", ArgType::text}, {"onEvent", ArgType::channel}},
       MainHandler()};
   auto channel = std::make_shared<RecordingChannel>();
   auto resolver = [&](const json& value) -> std::variant<std::shared_ptr<Channel>, std::string> {
@@ -197,7 +201,8 @@ TEST(RunCommand, EveryCallIsAnsweredOnceAndTasksRunAtTheSameTime) {
   test::TestApp t;
   const CommandSpec slow{"slow_echo", {{"ms", ArgType::text}}, TaskHandler(echo_after_sleep)};
   const CommandSpec failing{"failing", {}, TaskHandler(throws)};
-  const CommandSpec main_throwing{"main_throw", {}, MainHandler([](App&) -> Answer { throw std::runtime_error("boom"); })};
+  const CommandSpec main_throwing{
+      "main_throw", {}, MainHandler([](App&) -> Answer { throw std::runtime_error("boom"); })};
   const CommandSpec main_ok{"main_answer", {}, MainHandler([](App&) { return Answer::text("now"); })};
 
   // Answers of the main commands arrive before run_command returns.
@@ -236,7 +241,8 @@ TEST(RunCommand, EveryCallIsAnsweredOnceAndTasksRunAtTheSameTime) {
   EXPECT_NE(std::find(all.begin(), all.end(), Answer::reject("handler failed")), all.end());
   EXPECT_NE(std::find(all.begin(), all.end(), Answer::text("1")), all.end());
   EXPECT_NE(std::find(all.begin(), all.end(),
-                      Answer::reject("invalid args `ms` for command `slow_echo`: invalid type: integer `3`, expected a string")),
+                      Answer::reject(
+                          "invalid args `ms` for command `slow_echo`: invalid type: integer `3`, expected a string")),
             all.end());
 }
 

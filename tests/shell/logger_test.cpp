@@ -44,7 +44,10 @@ class TimeZone {
     ::tzset();
   }
   ~TimeZone() {
-    if (old_) ::setenv("TZ", old_->c_str(), 1); else ::unsetenv("TZ");
+    if (old_)
+      ::setenv("TZ", old_->c_str(), 1);
+    else
+      ::unsetenv("TZ");
     ::tzset();
   }
 
@@ -54,7 +57,8 @@ class TimeZone {
 
 TEST(LogLine, FormatInLocalTime) {
   // 2025-02-03 01:05:07 UTC.
-  const system_clock::time_point when = sys_days{year{2025} / February / 3} + hours(1) + minutes(5) + seconds(7) + milliseconds(999);
+  const system_clock::time_point when =
+      sys_days{year{2025} / February / 3} + hours(1) + minutes(5) + seconds(7) + milliseconds(999);
   struct Case {
     const char* zone;
     log::Level level;

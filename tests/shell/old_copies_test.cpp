@@ -48,14 +48,23 @@ struct Cleanup {
 TEST(OldCopies, OnlyLowerCaseExeFilesNamingTheProductAreRemoved) {
   Cleanup c;
   const std::vector<std::string> kept = {
-      "TevrinLudora.exe",       // the running program
-      "TevrinLudora.EXE",       "TevrinLudora_2.1.0.Exe", "tevrinludora_2.1.0.exe", "TEVRINLUDORA.exe",
-      "TevrinLudora.exe.old",   "TevrinLudora_2.1.0.exe.part", "Other.exe", "TevrinLudora", "TevrinLudora.txt",
-      "TevrinLudora_dir.exe",   // a folder
+      "TevrinLudora.exe",  // the running program
+      "TevrinLudora.EXE",
+      "TevrinLudora_2.1.0.Exe",
+      "tevrinludora_2.1.0.exe",
+      "TEVRINLUDORA.exe",
+      "TevrinLudora.exe.old",
+      "TevrinLudora_2.1.0.exe.part",
+      "Other.exe",
+      "TevrinLudora",
+      "TevrinLudora.txt",
+      "TevrinLudora_dir.exe",  // a folder
   };
   for (const auto& name : kept) {
-    if (name == "TevrinLudora_dir.exe") fs::create_directory(c.dir / name);
-    else if (name != "TevrinLudora.exe") c.file(name);
+    if (name == "TevrinLudora_dir.exe")
+      fs::create_directory(c.dir / name);
+    else if (name != "TevrinLudora.exe")
+      c.file(name);
   }
   c.file("TevrinLudora_2.1.0.exe");
   c.file("old-TevrinLudora-copy.exe");
@@ -65,8 +74,10 @@ TEST(OldCopies, OnlyLowerCaseExeFilesNamingTheProductAreRemoved) {
   EXPECT_TRUE(c.pauses.empty());
   // Both removals are printed, in listing order.
   const auto printed = c.out.str();
-  EXPECT_NE(printed.find("已删除: " + (c.dir / "TevrinLudora_2.1.0.exe").string() + "\n"), std::string::npos) << printed;
-  EXPECT_NE(printed.find("已删除: " + (c.dir / "old-TevrinLudora-copy.exe").string() + "\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("已删除: " + (c.dir / "TevrinLudora_2.1.0.exe").string() + "\n"), std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("已删除: " + (c.dir / "old-TevrinLudora-copy.exe").string() + "\n"), std::string::npos)
+      << printed;
   EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 2);
 }
 
@@ -120,8 +131,10 @@ TEST(OldCopies, FailedDeletionsAreRetriedAfterAPause) {
     std::istringstream lines(c.out.str());
     std::vector<std::string> printed;
     for (std::string line; std::getline(lines, line);) printed.push_back(line);
-    const std::string failure = "删除 " + locked.string() + " 失败: " + std::make_error_code(std::errc::device_or_resource_busy).message();
-    EXPECT_EQ(std::count(printed.begin(), printed.end(), failure), static_cast<long>(k.expected_failure_lines)) << c.out.str();
+    const std::string failure =
+        "删除 " + locked.string() + " 失败: " + std::make_error_code(std::errc::device_or_resource_busy).message();
+    EXPECT_EQ(std::count(printed.begin(), printed.end(), failure), static_cast<long>(k.expected_failure_lines))
+        << c.out.str();
     EXPECT_EQ(std::count(printed.begin(), printed.end(), "已删除: " + (c.dir / "TevrinLudora_2.exe").string()), 1);
     EXPECT_EQ(std::count(printed.begin(), printed.end(), "已删除: " + locked.string()), k.removed ? 1 : 0);
     EXPECT_EQ(printed.size(), k.expected_failure_lines + (k.removed ? 2 : 1));

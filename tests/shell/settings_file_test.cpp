@@ -63,14 +63,14 @@ void hand_to_normal_user(const fs::path& dir) {
 [[noreturn]] void start_in_child(const fs::path& dir, bool as_normal_user) {
   if (as_normal_user) become_normal_user();
   ::alarm(20);  // a start that hangs dies of the alarm instead of passing
-  logging::set_page_output([](std::string_view line, int) {
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-  });
+  logging::set_page_output(
+      [](std::string_view line, int) { std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data()); });
   Runtime runtime(1, 1);
   SettingsStores stores(dir);
   App app{.runtime = runtime, .stores = stores, .windows = nullptr, .exit = [](int) {}};
-  const std::string root =
-      get_game_root(app, [] { return Result<platform::DriveList>(platform::DriveList{"C:\\", {{"C:\\", 1}}}); });
+  const std::string root = get_game_root(app, [] {
+    return Result<platform::DriveList>(platform::DriveList{"C:\\", {{"C:\\", 1}}});
+  });
   std::fprintf(stderr, "root %s\n", root.c_str());
   std::fflush(stderr);
   std::_Exit(0);
@@ -99,16 +99,26 @@ TEST(SettingsFileDeathTest, WhatTheStartFindsAtConfigDat) {
          fs::create_directory(dir / "config.dat");
          test::write_file(dir / "config.dat" / "inside", "x");
        },
-       false, 1, "^读取配置失败!: @/config.dat: not a regular file\n$", {}},
-      {"a FIFO", [](const fs::path& dir) { ASSERT_EQ(::mkfifo((dir / "config.dat").c_str(), 0600), 0); }, false, 1,
-       "^读取配置失败!: @/config.dat: not a regular file\n$", {}},
+       false,
+       1,
+       "^读取配置失败!: @/config.dat: not a regular file\n$",
+       {}},
+      {"a FIFO",
+       [](const fs::path& dir) { ASSERT_EQ(::mkfifo((dir / "config.dat").c_str(), 0600), 0); },
+       false,
+       1,
+       "^读取配置失败!: @/config.dat: not a regular file\n$",
+       {}},
       {"a file that cannot be read",
        [](const fs::path& dir) {
          test::write_file(dir / "config.dat", R"({"user":{"token":"kept"}})");
          fs::permissions(dir / "config.dat", fs::perms::none);
          hand_to_normal_user(dir);
        },
-       true, 1, "^读取配置失败!: @/config.dat: Permission denied\n$", {}},
+       true,
+       1,
+       "^读取配置失败!: @/config.dat: Permission denied\n$",
+       {}},
       {"a link into another folder",
        [](const fs::path& dir) {
          fs::create_directory(dir / "real");

@@ -29,18 +29,34 @@ class StatefulWindow final : public platform::Window {
     if (failing.count("is_minimized")) return Error{"state unknown"};
     return minimized;
   }
-  Result<void> minimize() override { return step("minimize", [&] { minimized = true; }); }
-  Result<void> unminimize() override { return step("unminimize", [&] { minimized = false; }); }
+  Result<void> minimize() override {
+    return step("minimize", [&] { minimized = true; });
+  }
+  Result<void> unminimize() override {
+    return step("unminimize", [&] { minimized = false; });
+  }
   Result<bool> is_maximized() override {
     if (failing.count("is_maximized")) return Error{"state unknown"};
     return maximized;
   }
-  Result<void> maximize() override { return step("maximize", [&] { maximized = true; }); }
-  Result<void> unmaximize() override { return step("unmaximize", [&] { maximized = false; }); }
-  Result<void> center() override { return step("center", [] {}); }
-  Result<void> show() override { return step("show", [] {}); }
-  Result<void> set_focus() override { return step("set_focus", [] {}); }
-  Result<void> close() override { return step("close", [] {}); }
+  Result<void> maximize() override {
+    return step("maximize", [&] { maximized = true; });
+  }
+  Result<void> unmaximize() override {
+    return step("unmaximize", [&] { maximized = false; });
+  }
+  Result<void> center() override {
+    return step("center", [] {});
+  }
+  Result<void> show() override {
+    return step("show", [] {});
+  }
+  Result<void> set_focus() override {
+    return step("set_focus", [] {});
+  }
+  Result<void> close() override {
+    return step("close", [] {});
+  }
 
  private:
   template <class Fn>
@@ -65,7 +81,8 @@ struct WindowRig {
   SettingsStores stores{dir.path()};
   OneWindow windows;
   std::vector<int> exits;
-  App app{.runtime = runtime, .stores = stores, .windows = &windows, .exit = [this](int code) { exits.push_back(code); }};
+  App app{
+      .runtime = runtime, .stores = stores, .windows = &windows, .exit = [this](int code) { exits.push_back(code); }};
 };
 
 TEST(WindowCommands, MinimiseOnlyWhatIsNotMinimised) {

@@ -16,10 +16,10 @@
 #include <gtest/gtest.h>
 
 #include "common/runtime.h"
-#include "platform/window_system.h"
 #include "core/app.h"
 #include "core/command.h"
 #include "core/settings_store.h"
+#include "platform/window_system.h"
 
 namespace ludora::test {
 

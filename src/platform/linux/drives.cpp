@@ -21,10 +21,10 @@ namespace {
 
 // Kernel and memory filesystems that hold no user files.
 constexpr std::array<std::string_view, 26> pseudo_types = {
-    "proc",     "sysfs",     "devtmpfs",  "devpts",   "tmpfs",      "ramfs",    "cgroup",
-    "cgroup2",  "securityfs", "debugfs",  "tracefs",  "pstore",     "bpf",      "mqueue",
-    "hugetlbfs", "configfs", "fusectl",   "autofs",   "binfmt_misc", "efivarfs", "nsfs",
-    "rpc_pipefs", "selinuxfs", "squashfs", "fuse.gvfsd-fuse", "fuse.portal"};
+    "proc",       "sysfs",      "devtmpfs", "devpts",          "tmpfs",       "ramfs",    "cgroup",
+    "cgroup2",    "securityfs", "debugfs",  "tracefs",         "pstore",      "bpf",      "mqueue",
+    "hugetlbfs",  "configfs",   "fusectl",  "autofs",          "binfmt_misc", "efivarfs", "nsfs",
+    "rpc_pipefs", "selinuxfs",  "squashfs", "fuse.gvfsd-fuse", "fuse.portal"};
 
 bool is_pseudo(std::string_view type) {
   for (auto pseudo : pseudo_types) {

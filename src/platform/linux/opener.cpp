@@ -46,8 +46,7 @@ Result<void> start_detached(int (*exec)(const void* context), const void* contex
   }
   close(report[1]);
   int status = 0;
-  while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-  }
+  while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {}
   int error = 0;
   ssize_t got;
   do {

@@ -25,9 +25,7 @@ constexpr std::size_t tag_size = 16;
 // Bound into every value, so that a value of another purpose under the same key is refused.
 constexpr std::string_view associated_data = "tevrin-Ludora token v1";
 
-std::string os_error(const std::filesystem::path& path) {
-  return path.string() + ": " + system_error_text(errno);
-}
+std::string os_error(const std::filesystem::path& path) { return path.string() + ": " + system_error_text(errno); }
 
 Result<std::string> read_key(int fd, const std::filesystem::path& path) {
   std::string key(key_size + 1, '\0');
@@ -91,7 +89,8 @@ Result<std::string> load_or_create_key(const std::filesystem::path& path) {
 
 std::string base64_encode(const std::vector<unsigned char>& bytes) {
   std::string out(4 * ((bytes.size() + 2) / 3), '\0');
-  const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), static_cast<int>(bytes.size()));
+  const int n =
+      EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()), bytes.data(), static_cast<int>(bytes.size()));
   out.resize(static_cast<std::size_t>(n));
   return out;
 }
@@ -100,12 +99,14 @@ Result<std::vector<unsigned char>> base64_decode(std::string_view text) {
   if (text.size() % 4 != 0) return Error{"not Base64 text"};
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    const bool alphabet = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
+    const bool alphabet =
+        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/';
     const bool padding = c == '=' && i >= text.size() - 2 && (i == text.size() - 1 || text[text.size() - 1] == '=');
     if (!alphabet && !padding) return Error{"not Base64 text"};
   }
   std::vector<unsigned char> out(text.size() / 4 * 3);
-  const int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+  const int n =
+      EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
   if (n < 0) return Error{"not Base64 text"};
   std::size_t size = static_cast<std::size_t>(n);
   if (!text.empty() && text.back() == '=') --size;

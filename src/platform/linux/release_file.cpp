@@ -130,7 +130,11 @@ Result<void> allow_running_if_program(std::FILE* file) {
   const std::size_t got = std::fread(head, 1, sizeof head, file);
   if (std::ferror(file)) return Error{system_error_text(errno)};
   const std::string_view start(head, got);
-  const bool program = start == std::string_view("\x7f" "ELF", 4) || start.substr(0, 2) == "#!";
+  const bool program = start == std::string_view(
+                                    "\x7f"
+                                    "ELF",
+                                    4) ||
+                       start.substr(0, 2) == "#!";
   if (!program) return {};
   struct stat info {};
   if (fstat(fileno(file), &info) != 0) return Error{system_error_text(errno)};

@@ -4,15 +4,15 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
-#include <string_view>
-#include <utility>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <utility>
 
-#include "common/system_error.h"
 #include "build_settings.h"
+#include "common/system_error.h"
 #include "platform/atomic_file.h"
 #include "platform/process.h"
 
@@ -122,10 +122,9 @@ Result<std::filesystem::path> desktop_folder() {
   if (home == nullptr || *home == '\0') return Error{"无法获取桌面路径"};
   std::filesystem::path home_dir(home);
   const char* config = std::getenv("XDG_CONFIG_HOME");
-  std::filesystem::path config_dir =
-      config != nullptr && *config != '\0' && std::filesystem::path(config).is_absolute()
-          ? std::filesystem::path(config)
-          : home_dir / ".config";
+  std::filesystem::path config_dir = config != nullptr && *config != '\0' && std::filesystem::path(config).is_absolute()
+                                         ? std::filesystem::path(config)
+                                         : home_dir / ".config";
   auto desktop = read_user_dir(config_dir / "user-dirs.dirs", "XDG_DESKTOP_DIR", home_dir);
   if (desktop.empty()) desktop = home_dir / "Desktop";
   return desktop;

@@ -23,7 +23,6 @@ namespace {
 constexpr std::size_t piece_size = 1 << 16;
 constexpr std::size_t digest_size = 64;
 
-
 struct KeyFree {
   void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
 };
@@ -185,17 +184,18 @@ Result<void> sign_release(const std::filesystem::path& private_key_pem, const st
   std::unique_ptr<int, FdClose> out(new int(out_fd));
 
   // One pass: each piece is hashed and copied to the output.
-  auto digest = digest_of(static_cast<std::uint64_t>(info.st_size),
-                          [in_fd, out_fd](std::uint64_t offset, unsigned char* piece, std::size_t length) -> Result<void> {
-                            for (std::size_t done = 0; done < length;) {
-                              ssize_t got = ::pread(in_fd, piece + done, length - done, static_cast<off_t>(offset + done));
-                              if (got < 0 && errno == EINTR) continue;
-                              if (got < 0) return Error{"无法读取文件: " + system_error_text(errno)};
-                              if (got == 0) return Error{"文件在签名时被改动"};
-                              done += static_cast<std::size_t>(got);
-                            }
-                            return write_all(out_fd, piece, length);
-                          });
+  auto digest =
+      digest_of(static_cast<std::uint64_t>(info.st_size),
+                [in_fd, out_fd](std::uint64_t offset, unsigned char* piece, std::size_t length) -> Result<void> {
+                  for (std::size_t done = 0; done < length;) {
+                    ssize_t got = ::pread(in_fd, piece + done, length - done, static_cast<off_t>(offset + done));
+                    if (got < 0 && errno == EINTR) continue;
+                    if (got < 0) return Error{"无法读取文件: " + system_error_text(errno)};
+                    if (got == 0) return Error{"文件在签名时被改动"};
+                    done += static_cast<std::size_t>(got);
+                  }
+                  return write_all(out_fd, piece, length);
+                });
   if (!digest) return Error{digest.error()};
 
   const std::string message = signed_message(product, version, digest.value().data());

@@ -9,13 +9,13 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/app.h"
+#include "core/settings_store.h"
 #include "games/self_update.h"
 #include "platform/desktop.h"
 #include "platform/process.h"
-#include "core/app.h"
 #include "shell/logger.h"
 #include "shell/old_copies.h"
-#include "core/settings_store.h"
 
 namespace {
 

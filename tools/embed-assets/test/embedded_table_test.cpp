@@ -115,7 +115,8 @@ TEST(LauncherTable, ServesWhatTheIndexPageAndTheStyleSheetLoad) {
 
   std::smatch font_url;
   const std::string sheet_text = text(css);
-  ASSERT_TRUE(std::regex_search(sheet_text, font_url, std::regex(R"re(font-family:"?PingFang"?;src:url\(([^)]+)\))re")));
+  ASSERT_TRUE(
+      std::regex_search(sheet_text, font_url, std::regex(R"re(font-family:"?PingFang"?;src:url\(([^)]+)\))re")));
   auto font = must_find(table, font_url[1]);
   EXPECT_EQ(font.key, font_url[1].str());
   EXPECT_EQ(font.content_type, "font/ttf");

@@ -28,8 +28,7 @@ using gtk::Owned;
 
 class DesktopGtk final : public Desktop, public WindowSystem, public gtk::WindowHost {
  public:
-  explicit DesktopGtk(DesktopConfig config)
-      : config_(std::move(config)), scheme_(config_.scheme, config_.assets) {}
+  explicit DesktopGtk(DesktopConfig config) : config_(std::move(config)), scheme_(config_.scheme, config_.assets) {}
 
   Result<int> run(int argc, char** argv) override;
   void post(std::function<void()> fn) override { MainQueue::instance().post(std::move(fn)); }
@@ -127,9 +126,9 @@ void DesktopGtk::start() {
   if (auto icon = load_icon(); !icon) std::fprintf(stderr, "%s\n", icon.error().c_str());
   if (icon_) gtk_window_set_default_icon(icon_.get());
 
-  Owned<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
-      "base-data-directory", (config_.web_data_dir / "data").c_str(), "base-cache-directory",
-      (config_.web_data_dir / "cache").c_str(), nullptr));
+  Owned<WebKitWebsiteDataManager> data(
+      webkit_website_data_manager_new("base-data-directory", (config_.web_data_dir / "data").c_str(),
+                                      "base-cache-directory", (config_.web_data_dir / "cache").c_str(), nullptr));
   context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
   scheme_.register_on(context_.get());
   if (automated()) {
@@ -142,7 +141,8 @@ void DesktopGtk::start() {
   const std::string rules = R"([
     {"trigger": {"url-filter": ".*", "resource-type": ["document"], "load-context": ["child-frame"]},
      "action": {"type": "block"}},
-    {"trigger": {"url-filter": "^)" + config_.scheme + R"(://localhost/", "resource-type": ["document"],
+    {"trigger": {"url-filter": "^)" +
+                            config_.scheme + R"(://localhost/", "resource-type": ["document"],
                  "load-context": ["child-frame"]},
      "action": {"type": "ignore-previous-rules"}}])";
   auto* store = webkit_user_content_filter_store_new((config_.web_data_dir / "filters").c_str());

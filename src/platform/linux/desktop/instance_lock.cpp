@@ -138,8 +138,8 @@ int InstanceLock::on_connection(int fd, unsigned /*condition*/, void* data) {
   reader->fd = peer;
   reader->watch = g_unix_fd_add(peer, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                                 reinterpret_cast<GUnixFDSourceFunc>(&InstanceLock::on_readable), reader.get());
-  reader->timer = g_timeout_add(static_cast<guint>(handover_deadline.count()), &InstanceLock::on_deadline,
-                                reader.get());
+  reader->timer =
+      g_timeout_add(static_cast<guint>(handover_deadline.count()), &InstanceLock::on_deadline, reader.get());
   self->readers_.push_back(std::move(reader));
   return G_SOURCE_CONTINUE;
 }

@@ -172,8 +172,8 @@ PageView::PageView(const PageViewSetup& setup, PageViewEvents events)
   webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), "ludora", bridge_world);
   webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), "ludoraWindow", bridge_world);
   g_signal_connect(content.get(), "script-message-with-reply-received::ludora", G_CALLBACK(on_message), this);
-  g_signal_connect(content.get(), "script-message-with-reply-received::ludoraWindow",
-                   G_CALLBACK(on_chrome_message), this);
+  g_signal_connect(content.get(), "script-message-with-reply-received::ludoraWindow", G_CALLBACK(on_chrome_message),
+                   this);
 
   view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", setup.context, "user-content-manager",
                                        content.get(), "is-controlled-by-automation", setup.automated ? TRUE : FALSE,
@@ -190,9 +190,7 @@ PageView::PageView(const PageViewSetup& setup, PageViewEvents events)
   if (setup.automated) g_signal_connect(view_, "close", G_CALLBACK(on_close), this);
 }
 
-std::string PageView::origin() const {
-  return view_ != nullptr ? origin_of(webkit_web_view_get_uri(view_)) : "null";
-}
+std::string PageView::origin() const { return view_ != nullptr ? origin_of(webkit_web_view_get_uri(view_)) : "null"; }
 
 void PageView::set_background(const GdkRGBA& colour) { webkit_web_view_set_background_color(view_, &colour); }
 

@@ -5,8 +5,8 @@
 
 #include <functional>
 #include <optional>
-#include <utility>
 #include <string>
+#include <utility>
 
 #include "platform/desktop.h"
 

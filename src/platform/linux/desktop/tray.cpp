@@ -2,7 +2,6 @@
 
 #include "platform/linux/tray_icon_file.h"
 
-
 namespace ludora::platform::gtk {
 
 Result<void> Tray::create(const std::string& identifier, GdkPixbuf* icon, const std::filesystem::path& folder,

@@ -68,8 +68,8 @@ Result<void> GtkWindowHandle::center() {
   return act([](GtkWindow* w) {
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(w));
     GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(w));
-    GdkMonitor* monitor = gdk != nullptr ? gdk_display_get_monitor_at_window(display, gdk)
-                                         : gdk_display_get_primary_monitor(display);
+    GdkMonitor* monitor =
+        gdk != nullptr ? gdk_display_get_monitor_at_window(display, gdk) : gdk_display_get_primary_monitor(display);
     if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
     if (monitor == nullptr) return;
     GdkRectangle area;
@@ -96,8 +96,7 @@ Result<void> GtkWindowHandle::close() {
 void GtkWindowHandle::create(const PageViewSetup& setup, GdkPixbuf* icon) {
   PageViewEvents events;
   events.on_call = [this](std::string origin, std::string document, std::string body, Reply reply) {
-    host_.deliver(PageMessage{spec_.label, std::move(origin), std::move(body), std::move(document)},
-                  std::move(reply));
+    host_.deliver(PageMessage{spec_.label, std::move(origin), std::move(body), std::move(document)}, std::move(reply));
   };
   events.on_drag = [this]() { begin_move(); };
   events.on_close = [this]() {
@@ -166,8 +165,8 @@ gboolean GtkWindowHandle::on_button_press(GtkWidget* view, GdkEventButton* event
       edge_at(event->x, event->y, gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view));
   if (!edge) return FALSE;
   self->held_.reset();
-  gtk_window_begin_resize_drag(self->window_, *edge, static_cast<gint>(event->button),
-                               static_cast<gint>(event->x_root), static_cast<gint>(event->y_root), event->time);
+  gtk_window_begin_resize_drag(self->window_, *edge, static_cast<gint>(event->button), static_cast<gint>(event->x_root),
+                               static_cast<gint>(event->y_root), event->time);
   return TRUE;
 }
 
