@@ -64,3 +64,22 @@ export async function watchConsole(app) {
 export async function consoleErrors(app) {
   return app.read('return window.__journeyErrors ?? null;');
 }
+
+/** A game's details page, as a person opens it: the card's 详情介绍, then the quick view's 前往详情页. */
+export async function openGameDetails(app, id) {
+  const card = await app.find(`[data-game-card="${id}"]`, { timeout: 10000 });
+  await app.driver.actions().move({ origin: card }).perform();
+  // The card's action bar slides up over half a second before its buttons take clicks.
+  await waitFor(
+    async () => {
+      for (const button of await card.findElements({ css: 'button' }))
+        if ((await button.getAttribute('textContent')).trim() === '详情介绍' && (await button.isDisplayed())) {
+          await app.driver.actions().move({ origin: button }).click().perform();
+          return (await app.elements('前往详情页')).length > 0;
+        }
+      return false;
+    },
+    { timeout: 8000, step: 300, what: 'the quick view of the game' },
+  );
+  await clickWhenFree(app, '前往详情页');
+}
