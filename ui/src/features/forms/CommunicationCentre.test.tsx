@@ -1,17 +1,13 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, screen, within } from "@testing-library/react";
 import { SiteConfig } from "@/state/siteConfig";
+import { toasts } from "@/test/toastRecorder";
 import { installFakeShell, storePlugin, type FakeReply } from "@/test/fakeShell";
 import { CommunicationCentre } from "./CommunicationCentre";
 import { RebuiltContent, renderPage } from "./testHost";
 import { useCommunicationCentre } from "./useCommunicationCentre";
 
-const toasts = vi.hoisted(() => [] as [string, string][]);
-vi.mock("@/lib/toast", () => ({
-  toast: Object.fromEntries(
-    ["default", "info", "secondary", "success", "warning", "error"].map((kind) => [kind, (text: string) => toasts.push([kind, text])]),
-  ),
-}));
+vi.mock("@/lib/toast", () => import("@/test/toastRecorder"));
 
 const NOON = 1765857600; // 2025-12-16 12:00:00 in the tests' time zone
 const NOON_TEXT = "2025-12-16 12:00:00";

@@ -1,15 +1,11 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, screen } from "@testing-library/react";
+import { toasts } from "@/test/toastRecorder";
 import { installFakeShell, storePlugin, type FakeReply } from "@/test/fakeShell";
 import { GiftCodeForm } from "./GiftCodeForm";
 import { RebuiltContent, renderPage } from "./testHost";
 
-const toasts = vi.hoisted(() => [] as [string, string][]);
-vi.mock("@/lib/toast", () => ({
-  toast: Object.fromEntries(
-    ["default", "info", "secondary", "success", "warning", "error"].map((kind) => [kind, (text: string) => toasts.push([kind, text])]),
-  ),
-}));
+vi.mock("@/lib/toast", () => import("@/test/toastRecorder"));
 
 afterEach(() => {
   cleanup();

@@ -2,17 +2,13 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { HeroUIProvider } from "@heroui/react";
+import { toasts } from "@/test/toastRecorder";
 import { installFakeShell, storePlugin, type FakeReply } from "@/test/fakeShell";
 import { RefreshProvider, useRefresh } from "@/state/refresh";
 import { RecordPage } from "./RecordPage";
 import type { RecordKind } from "./recordKinds";
 
-const toasts = vi.hoisted(() => [] as [string, string][]);
-vi.mock("@/lib/toast", () => ({
-  toast: Object.fromEntries(
-    ["default", "info", "secondary", "success", "warning", "error"].map((kind) => [kind, (text: string) => toasts.push([kind, text])]),
-  ),
-}));
+vi.mock("@/lib/toast", () => import("@/test/toastRecorder"));
 
 afterEach(() => {
   cleanup();
