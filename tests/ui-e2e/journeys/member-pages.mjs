@@ -4,7 +4,9 @@ import { waitFor } from '../harness.mjs';
 // The title bar's member-centre menu entries, the links of the member-centre page, and the
 // title bar's icon buttons.
 const menuEntries = new Set(['会员储值', '会员中心', '福利兑换', '兑换记录', '转区领取', '我的收藏', '游戏工具']);
-const memberCentreLinks = new Set(['储值记录', '货币记录', '成长值', '等级特权']);
+const memberCentreLinks = new Set(['储值记录', '货币记录', '成长值']);
+// Controls of the member-centre page that show a picture in place of a text.
+const memberCentrePictures = new Map([['等级特权', 'img[alt="特权"]']]);
 const titleBarButtons = new Set(['新手教程', '交流中心']);
 
 /** Opens a page by the control a person would use to get there. */
@@ -13,6 +15,11 @@ export async function openPage(app, name) {
   if (menuEntries.has(name)) {
     await clickWhenFree(app, '玩家中心');
     return clickWhenFree(app, name);
+  }
+  if (memberCentrePictures.has(name)) {
+    await openPage(app, '会员中心');
+    const picture = await app.find(memberCentrePictures.get(name), { timeout: 10000 });
+    return waitFor(async () => (await picture.click().then(() => true, () => false)), { timeout: 8000, step: 200, what: `${name} free to click` });
   }
   if (!memberCentreLinks.has(name)) throw new Error(`no way known to the page ${name}`);
   await openPage(app, '会员中心');
