@@ -72,7 +72,7 @@ async function measure(count) {
   } finally {
     if (app) await app.stop();
     await service.stop();
-    home.remove();
+    await home.remove();
   }
 }
 

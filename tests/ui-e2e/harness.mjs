@@ -2,7 +2,7 @@
 // started here, each journey with a fresh home, and WebKitGTK's WebDriver attaches to the
 // launcher's web views. Journeys click and type; they never call into the page's modules.
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, chmodSync, openSync, readFileSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, chmodSync, openSync, readFileSync, readdirSync, rmSync, writeFileSync, existsSync } from 'node:fs';
 import { createServer, connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -25,8 +25,15 @@ export const settings = {
   windowTitle: 'TevrinLudora(ludora.localhost)',
 };
 
+/**
+ * How long a journey waits for the interface to have done something. The machines the suite runs
+ * on are shared and often loaded several times over, so a page may take seconds to answer; a
+ * limit the Parts set is checked where it is measured, never through this.
+ */
+export const patience = Number(process.env.LUDORA_JOURNEY_PATIENCE_MS) || 20000;
+
 /** Polls until `check` gives a truthy value (returned) or the limit passes (throws `what`). */
-export async function waitFor(check, { timeout = 5000, step = 50, what = 'condition' } = {}) {
+export async function waitFor(check, { timeout = patience, step = 50, what = 'condition' } = {}) {
   const end = Date.now() + timeout;
   let last;
   for (;;) {
@@ -137,6 +144,43 @@ export async function startService(args = ['--login-delay-ms=-1']) {
   };
 }
 
+/** The processes whose environment names `homeDir` as their HOME: a launcher, its web processes, the programs it started. */
+function processesOf(homeDir) {
+  const wanted = `HOME=${homeDir}`;
+  const found = [];
+  for (const entry of readdirSync('/proc')) {
+    if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
+    let environ;
+    try {
+      environ = readFileSync(`/proc/${entry}/environ`, 'latin1');
+    } catch {
+      continue; // ended meanwhile
+    }
+    if (environ.split('\0').includes(wanted)) found.push(Number(entry));
+  }
+  return found;
+}
+
+async function endProcessesOf(homeDir, grace = 10000) {
+  const ended = async (limit) => {
+    try {
+      await waitFor(() => processesOf(homeDir).length === 0, { timeout: limit, step: 100, what: 'the processes of the home to end' });
+      return true;
+    } catch {
+      return false;
+    }
+  };
+  if (await ended(grace)) return;
+  for (const pid of processesOf(homeDir)) {
+    try {
+      process.kill(pid, 'SIGKILL');
+    } catch {
+      /* already gone */
+    }
+  }
+  if (!(await ended(5000))) throw new Error(`processes still run in ${homeDir}: ${processesOf(homeDir).join(' ')}`);
+}
+
 // --- a fresh home ---
 
 export function freshHome() {
@@ -161,13 +205,10 @@ export function freshHome() {
       const file = join(appData, 'config.dat');
       return existsSync(file) ? JSON.parse(readFileSync(file, 'utf8')) : undefined;
     },
-    // Web processes may still be writing their caches for a moment after the program ended.
-    remove() {
-      try {
-        rmSync(root, { recursive: true, force: true, maxRetries: 10, retryDelay: 200 });
-      } catch (error) {
-        console.warn(`left ${root} behind: ${error.message}`);
-      }
+    /** Waits until nothing runs in this home any more (the web processes outlive the program for a moment), then removes it. */
+    async remove() {
+      await endProcessesOf(join(root, 'home'));
+      rmSync(root, { recursive: true, force: true });
     },
   };
 }
@@ -183,12 +224,17 @@ const textLocator = (text, exact) =>
     ? By.xpath(`//body//*[normalize-space(.)=${xpathLiteral(text)}][not(*[normalize-space(.)=${xpathLiteral(text)}])]`)
     : By.xpath(`//body//*[contains(normalize-space(.),${xpathLiteral(text)})][not(*[contains(normalize-space(.),${xpathLiteral(text)})])]`);
 
+// One line the web processes write for each console message of a page (automation builds only):
+// "URL:LINE:COLUMN: CONSOLE [SOURCE ]LEVEL TEXT", the place left out where there is none.
+const consoleLine = /^(?:(.+):(\d+):(\d+): )?CONSOLE (?:([A-Z]+) )?(LOG|INFO|WARN|ERROR|DEBUG) (.*)$/;
+
 export class Launcher {
-  constructor(child, driverProcess, driver, home) {
+  constructor(child, driverProcess, driver, home, logs) {
     this.child = child;
     this.driverProcess = driverProcess;
     this.driver = driver;
     this.home = home;
+    this.logs = logs;
     this.windowId = undefined;
   }
 
@@ -197,12 +243,38 @@ export class Launcher {
   }
 
   /** The program's exit code, once it has ended within the limit. */
-  async exitCode(timeout = 10000) {
+  async exitCode(timeout = patience) {
     return withTimeout(this.child.exitCode_, timeout, 'the launcher ending');
   }
 
   log(stream = 'err') {
-    return readFileSync(join(this.home.work, `launcher.${stream}`), 'utf8');
+    return readFileSync(this.logs[stream], 'utf8');
+  }
+
+  /**
+   * What the pages of this launcher wrote to their console, in order: console calls, uncaught
+   * exceptions and refused loads, each {level ("LOG", "INFO", "WARN", "ERROR", "DEBUG"), source
+   * ("JS", "NETWORK", ...; "" for console calls), text, url}.
+   */
+  consoleMessages() {
+    const messages = [];
+    for (const line of this.log('err').split('\n')) {
+      const match = consoleLine.exec(line);
+      if (match) messages.push({ url: match[1] ?? '', source: match[4] ?? '', level: match[5], text: match[6] });
+    }
+    return messages;
+  }
+
+  /** The texts the pages logged to their console, for the push channel's log texts and the like. */
+  consoleTexts() {
+    return this.consoleMessages().map((message) => message.text);
+  }
+
+  /** Fails when a page wrote an error to its console, other than texts matching one of `allow` (regular expressions). */
+  expectNoConsoleErrors({ allow = [] } = {}) {
+    const errors = this.consoleMessages().filter((m) => m.level === 'ERROR' && !allow.some((pattern) => pattern.test(m.text)));
+    if (errors.length > 0)
+      throw new Error(`the web view's console shows errors:\n${errors.map((m) => `  ${m.source || 'console'}: ${m.text} (${m.url})`).join('\n')}`);
   }
 
   /** The web view's console as the launcher logged it (empty while there is none). */
@@ -219,22 +291,74 @@ export class Launcher {
   }
 
   /** Waits until an element showing `text` is visible, and returns it. */
-  async waitForText(text, { timeout = 5000, exact = true } = {}) {
+  async waitForText(text, { timeout = patience, exact = true } = {}) {
     return waitFor(async () => (await this.elements(text, { exact }))[0], { timeout, what: `the text "${text}"` });
   }
 
-  async waitForNoText(text, { timeout = 5000, exact = true } = {}) {
+  async waitForNoText(text, { timeout = patience, exact = true } = {}) {
     await waitFor(async () => (await this.elements(text, { exact })).length === 0, { timeout, what: `"${text}" to go` });
   }
 
-  async clickText(text, options) {
-    const element = await this.waitForText(text, options);
+  /** True when a press at the element's centre reaches it, not a dialog's backdrop, a toast or anything else over it. */
+  async reachable(element) {
+    return this.read(
+      // Scrolled into view as WebDriver's click does it.
+      `const target = arguments[0];
+       target.scrollIntoView({ block: 'end', inline: 'nearest' });
+       const box = target.getBoundingClientRect();
+       const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
+       return !!hit && (hit === target || target.contains(hit));`,
+      element,
+    );
+  }
+
+  /** Clicks the element once nothing lies over it (a closing dialog's backdrop fades out for a moment). */
+  async press(element, { timeout = patience } = {}) {
+    await waitFor(() => this.reachable(element), { timeout, what: 'nothing over the element' });
     await element.click();
     return element;
   }
 
+  async clickText(text, options) {
+    return this.press(await this.waitForText(text, options));
+  }
+
+  /**
+   * Opens the title bar's menu `menu` (its text) and chooses `item`, as a person does: only once
+   * an earlier menu has gone and the new one has stopped moving in; returns when it has closed.
+   */
+  async chooseFromMenu(menu, item, { timeout = patience } = {}) {
+    const menus = () => this.read('return document.querySelectorAll("[role=menu]").length');
+    await waitFor(async () => (await menus()) === 0, { timeout, what: 'an earlier menu to close' });
+    await this.clickText(menu, { timeout });
+    const entry = await waitFor(
+      async () => {
+        for (const element of await this.driver.findElements(By.css('[role=menuitem]')))
+          if ((await element.getAttribute('textContent')).trim().startsWith(item) && (await element.isDisplayed())) return element;
+      },
+      { timeout, what: `the menu item "${item}"` },
+    );
+    await this.stopsMoving(entry, { timeout });
+    await this.press(entry, { timeout });
+    await waitFor(async () => (await menus()) === 0, { timeout, what: 'the menu to close' });
+  }
+
+  /** Waits until the element's box is the same over two animation frames (a menu or drawer has moved in). */
+  async stopsMoving(element, { timeout = patience } = {}) {
+    await waitFor(
+      () =>
+        this.driver.executeAsyncScript(
+          `const [target, done] = arguments, box = () => JSON.stringify(target.getBoundingClientRect());
+           const first = box();
+           requestAnimationFrame(() => requestAnimationFrame(() => done(box() === first)));`,
+          element,
+        ),
+      { timeout, what: 'the element to stop moving' },
+    );
+  }
+
   /** An element by its accessible name (icon buttons carry their tooltip text as one). */
-  async byLabel(label, { timeout = 5000 } = {}) {
+  async byLabel(label, { timeout = patience } = {}) {
     return waitFor(
       async () => {
         for (const element of await this.driver.findElements(By.css(`[aria-label=${JSON.stringify(label)}]`)))
@@ -245,12 +369,10 @@ export class Launcher {
   }
 
   async clickLabel(label, options) {
-    const element = await this.byLabel(label, options);
-    await element.click();
-    return element;
+    return this.press(await this.byLabel(label, options));
   }
 
-  async find(css, { timeout = 5000 } = {}) {
+  async find(css, { timeout = patience } = {}) {
     return this.driver.wait(until.elementLocated(By.css(css)), timeout, `no element ${css}`);
   }
 
@@ -281,19 +403,25 @@ export class Launcher {
   }
 }
 
+/** The X windows of process `pid` on the display (xdotool finds none: an empty list). */
+function visibleWindows(pid, name) {
+  try {
+    const args = ['search', '--onlyvisible', '--pid', String(pid)];
+    const ids = execFileSync('xdotool', name ? [...args, '--name', name] : args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+    return ids.trim().split('\n').filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
 async function mainWindowId(pid) {
   const title = '^' + settings.windowTitle.replace(/[().]/g, '\\$&') + '$';
   return waitFor(
     () => {
-      try {
-        const ids = execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', title], { encoding: 'utf8' });
-        const list = ids.trim().split('\n').filter(Boolean);
-        return list.length === 1 ? list[0] : undefined;
-      } catch {
-        return undefined;
-      }
+      const list = visibleWindows(pid, title);
+      return list.length === 1 ? list[0] : undefined;
     },
-    { timeout: 10000, what: 'the main window on the display' },
+    { timeout: patience, what: 'the main window on the display' },
   );
 }
 
@@ -304,8 +432,12 @@ async function mainWindowId(pid) {
 export async function launch(home, { args = [] } = {}) {
   const inspectorPort = await freePort();
   const driverPort = await freePort();
-  const out = openSync(join(home.work, 'launcher.out'), 'w');
-  const err = openSync(join(home.work, 'launcher.err'), 'w');
+  // Each start of the program in this home keeps its own output: launcher.err, launcher-2.err, ...
+  home.launches = (home.launches ?? 0) + 1;
+  const suffix = home.launches === 1 ? '' : `-${home.launches}`;
+  const logs = { out: join(home.work, `launcher${suffix}.out`), err: join(home.work, `launcher${suffix}.err`) };
+  const out = openSync(logs.out, 'w');
+  const err = openSync(logs.err, 'w');
   const child = watch(
     spawn(settings.launcher, ['--automation', ...args], {
       cwd: home.work,
@@ -316,8 +448,13 @@ export async function launch(home, { args = [] } = {}) {
   const driverLog = openSync(join(home.work, 'driver.log'), 'w');
   let driverProcess;
   try {
-    await waitFor(async () => child.exitCode !== null || (await portOpen(inspectorPort)), { timeout: 30000, what: 'the inspector port' });
-    if (child.exitCode !== null) throw new Error(`the launcher ended with ${child.exitCode}: ${readFileSync(join(home.work, 'launcher.err'), 'utf8')}`);
+    // The driver's session takes the program's windows as its browsing contexts: they must exist
+    // first, and they do once the splash window is on the display.
+    await waitFor(async () => child.exitCode !== null || ((await portOpen(inspectorPort)) && visibleWindows(child.pid).length > 0), {
+      timeout: 3 * patience,
+      what: 'the inspector port and the first window',
+    });
+    if (child.exitCode !== null) throw new Error(`the launcher ended with ${child.exitCode}: ${readFileSync(logs.err, 'utf8')}`);
     // Its own process group, so that it and anything it starts end together.
     driverProcess = watch(
       spawn(settings.driver, [`--port=${driverPort}`, `--target=127.0.0.1:${inspectorPort}`], {
@@ -328,9 +465,11 @@ export async function launch(home, { args = [] } = {}) {
     await waitFor(() => portOpen(driverPort), { timeout: 10000, what: 'the WebDriver port' });
     // Session creation waits without limit when the program cannot be driven.
     const driver = new Builder().usingServer(`http://127.0.0.1:${driverPort}`).withCapabilities({ browserName: settings.browserName }).build();
+    // The driver is itself a promise of the session: a refusal is handled here, once.
+    driver.catch(() => {});
     await withTimeout(driver.getSession(), 20000, 'the WebDriver session');
-    const app = new Launcher(child, driverProcess, driver, home);
-    await withTimeout(findMainWindow(app), 30000, 'the main window');
+    const app = new Launcher(child, driverProcess, driver, home, logs);
+    await withTimeout(findMainWindow(app), 3 * patience, 'the main window');
     app.windowId = await mainWindowId(child.pid);
     return app;
   } catch (error) {
@@ -360,7 +499,7 @@ async function findMainWindow(app) {
       }
       return false;
     },
-    { timeout: 30000, step: 100, what: 'the main window with its title bar' },
+    { timeout: 3 * patience, step: 100, what: 'the main window with its title bar' },
   );
 }
 
@@ -370,7 +509,7 @@ async function findMainWindow(app) {
  * One journey: a fresh home and a fresh member service, both removed afterwards, with the
  * launchers it started stopped. The body gets {service, home, launch}.
  */
-export function journey(name, body, { serviceArgs, timeout = 120000 } = {}) {
+export function journey(name, body, { serviceArgs, timeout = 300000 } = {}) {
   test(name, { timeout }, async () => {
     const service = await startService(serviceArgs);
     const home = freshHome();
@@ -389,14 +528,14 @@ export function journey(name, body, { serviceArgs, timeout = 120000 } = {}) {
       const last = started.at(-1);
       if (last) await withTimeout(last.screenshot('failed-' + name.slice(0, 40).replace(/\W+/g, '-')), 5000, 'a screenshot').catch(() => {});
       for (const app of started) {
-        error.message += `\n--- launcher stderr ---\n${app.log('err').slice(-3000)}`;
+        error.message += `\n--- launcher stderr (the pages' console among it) ---\n${app.log('err').slice(-4000)}`;
       }
       if (last) error.message += `\n--- webview.log ---\n${last.webviewLog().slice(-3000)}`;
       throw error;
     } finally {
       for (const app of started) await app.stop();
       await service.stop();
-      home.remove();
+      await home.remove();
     }
   });
 }
@@ -404,20 +543,27 @@ export function journey(name, body, { serviceArgs, timeout = 120000 } = {}) {
 /** Logs in through the QR dialog as a person would: the login button, then the service authorises the ticket. */
 export async function loginByQr(app, service, { memberId } = {}) {
   await app.clickText('会员登录');
-  await app.find('img[alt="微信二维码"]', { timeout: 10000 });
+  await app.find('img[alt="微信二维码"]');
   await waitFor(async () => (await service.authorize(memberId ? { memberId } : {})).tickets.length > 0, {
-    timeout: 5000,
     what: 'a ticket to authorise',
   });
   const member = (await service.control('GET', 'state')).members.find((m) => m.memberlist_id === (memberId ?? 10086));
-  await app.waitForText('ID：' + member.memberlist_id, { timeout: 10000 });
+  await app.waitForText('ID：' + member.memberlist_id);
+  // The dialog and its backdrop are gone only once their closing animation has run.
+  await waitFor(async () => (await app.read('return document.querySelectorAll("[role=dialog]").length')) === 0, {
+    what: 'the QR dialog to close',
+  });
   return member;
 }
 
 /** Ends the program by its own exit button; the exit code is returned. */
 export async function quitByButton(app) {
   const button = await app.byLabel('退出程序');
-  // The program may end before the driver has answered the click.
-  await button.click().catch(() => {});
+  await waitFor(() => app.reachable(button), { what: 'nothing over the exit button' });
+  // The program may end before the driver has answered the click; a click that failed while it
+  // still runs is a failure.
+  await button.click().catch(async (error) => {
+    if (!(await app.exitCode(2000).then(() => true, () => false))) throw error;
+  });
   return app.exitCode();
 }

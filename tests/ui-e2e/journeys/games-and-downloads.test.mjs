@@ -7,7 +7,7 @@ import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { By } from 'selenium-webdriver';
-import { journey, loginByQr, waitFor } from '../harness.mjs';
+import { journey, loginByQr, patience, waitFor } from '../harness.mjs';
 
 const cardIds = (app) => app.read('return [...document.querySelectorAll("[data-game-card]")].map((c) => Number(c.dataset.gameCard));');
 const toolIds = (app) => app.read('return [...document.querySelectorAll("[data-tool-card]")].map((c) => Number(c.dataset.toolCard));');
@@ -15,7 +15,7 @@ const currentSlide = (app) => app.read('return document.querySelector("[data-tes
 const progressText = (app) => app.read('return [...document.querySelectorAll("p")].map((p) => p.textContent).find((t) => t.startsWith("正在加载数据")) ?? null;');
 
 async function gamePath(home) {
-  const path = await waitFor(() => home.readConfig()?.gamePath?.path, { timeout: 10000, what: 'the game directory in config.dat' });
+  const path = await waitFor(() => home.readConfig()?.gamePath?.path, { what: 'the game directory in config.dat' });
   return path.endsWith('/') ? path : path + '/';
 }
 
@@ -27,6 +27,7 @@ async function cardAction(app, id, label) {
     for (const b of await card.findElements(By.css('button'))) if ((await b.getAttribute('textContent')).trim() === label) return b;
   }, { what: `the button ${label} of card ${id}` });
   await sleep(600); // the action bar slides up over 0.5 s
+  await waitFor(() => app.reachable(button), { what: `nothing over the button ${label}` });
   await app.driver.actions().move({ origin: button }).click().perform();
 }
 
@@ -38,7 +39,7 @@ journey('the home page shows the featured games advancing by themselves, the tab
   const app = await launch();
   const featured = (await service.get('/api/Box/Carousel/getCarousel')).data.map((e) => e.name);
   const listed = (await service.get('/index/Index/getGameList')).data.filter((g) => g.isad === 1);
-  await waitFor(async () => (await currentSlide(app)) === featured[0], { timeout: 10000, what: 'the first featured game' });
+  await waitFor(async () => (await currentSlide(app)) === featured[0], { what: 'the first featured game' });
   await waitFor(async () => (await currentSlide(app)) === featured[1], { timeout: 4500, what: 'the slideshow to advance by itself' });
   await waitFor(async () => (await cardIds(app)).length === listed.length, { what: 'the game cards' });
   assert.deepEqual(await cardIds(app), listed.map((g) => g.gamelist_id));
@@ -57,18 +58,20 @@ journey('the home page shows the featured games advancing by themselves, the tab
   await search.sendKeys('不存在的游戏');
   await app.waitForText('暂无数据');
   assert.deepEqual(await cardIds(app), []);
+  app.expectNoConsoleErrors();
 });
 
 journey('logged out, a card\'s actions ask for a login and open the QR dialog', async ({ launch }) => {
   const app = await launch();
-  await waitFor(async () => (await cardIds(app)).length > 0, { timeout: 10000, what: 'the game cards' });
+  await waitFor(async () => (await cardIds(app)).length > 0, { what: 'the game cards' });
   for (const action of ['启动游戏', '详情介绍']) {
     await cardAction(app, 101, action);
     await app.waitForText('您还没有登录,请先登录账号');
-    await app.find('img[alt="微信二维码"]', { timeout: 10000 });
+    await app.find('img[alt="微信二维码"]');
     await app.driver.actions().sendKeys('\uE00C').perform(); // Escape closes the QR dialog
-    await app.waitForNoText('点击刷新二维码', { timeout: 5000 });
+    await app.waitForNoText('点击刷新二维码');
   }
+  app.expectNoConsoleErrors();
 });
 
 journey('logged in, a game downloads with rising progress into the game folder and starts; a second press starts it at once; a broken download is fetched anew', async ({ service, home, launch }) => {
@@ -81,21 +84,24 @@ journey('logged in, a game downloads with rising progress into the game folder a
   await service.control('POST', 'faults', { path, mode: 'trickle', chunkBytes: 16384, delayMs: 300, times: 1 });
 
   await cardAction(app, 102, '启动游戏');
-  const first = await waitFor(() => progressText(app), { timeout: 10000, what: 'the progress dialog' });
+  const first = await waitFor(() => progressText(app), { what: 'the progress dialog' }).catch(async (error) => {
+    error.message += `; the service was asked for the file ${(await service.requests({ path })).length} times`;
+    throw error;
+  });
   assert.match(first, /^正在加载数据，剩余 [\d.]+ MB\/0\.63 MB$/);
   const remaining = (text) => Number(/剩余 ([\d.]+) MB/.exec(text)[1]);
   const later = await waitFor(async () => {
     const text = await progressText(app);
     return text && remaining(text) < remaining(first) - 0.03 && text;
-  }, { timeout: 5000, what: 'the progress to rise' });
+  }, { what: 'the progress to rise' });
   const fill = await app.read('return document.querySelector("[data-testid=download-fill]").style.width;');
   assert.ok(parseFloat(fill) > 0 && parseFloat(fill) < 100, `fill ${fill}`);
   await app.screenshot('download-dialog');
   assert.ok(remaining(later) < remaining(first));
 
-  await waitFor(async () => (await progressText(app)) === null, { timeout: 15000, what: 'the dialog to close' });
+  await waitFor(async () => (await progressText(app)) === null, { timeout: patience, what: 'the dialog to close' });
   await app.waitForText('数据加载完成,正在启动中,请稍等.', { exact: false });
-  await waitFor(() => startedLines(folder).length === 1, { timeout: 5000, what: 'the started game\'s evidence' });
+  await waitFor(() => startedLines(folder).length === 1, { what: 'the started game\'s evidence' });
   assert.ok(readdirSync(folder).includes(`${game.name}.exe`));
   assert.equal(readFileSync(join(folder, `${game.name}.exe`)).length, 640 * 1024);
   await app.waitForText('启动成功', { exact: false });
@@ -104,7 +110,7 @@ journey('logged in, a game downloads with rising progress into the game folder a
   const fetched = (await service.requests({ path })).length;
   await sleep(1000);
   await cardAction(app, 102, '启动游戏');
-  await waitFor(() => startedLines(folder).length === 2, { timeout: 5000, what: 'the second start' });
+  await waitFor(() => startedLines(folder).length === 2, { what: 'the second start' });
   assert.equal(await progressText(app), null);
   assert.equal((await service.requests({ path })).length, fetched);
 
@@ -114,21 +120,22 @@ journey('logged in, a game downloads with rising progress into the game folder a
   const bigFolder = join(root, 'game', `A${big.name}`);
   await service.control('POST', 'faults', { path: bigPath, mode: 'trickle', chunkBytes: 65536, delayMs: 100, cutAfterBytes: 327680, times: 1 });
   await cardAction(app, 103, '启动游戏');
-  await waitFor(() => progressText(app), { timeout: 10000, what: 'the progress dialog' });
-  await app.waitForText('加载错误,错误信息:', { exact: false, timeout: 15000 });
+  await waitFor(() => progressText(app), { what: 'the progress dialog' });
+  await app.waitForText('加载错误,错误信息:', { exact: false });
   await waitFor(async () => (await progressText(app)) === null, { what: 'the dialog to close after the failure' });
   assert.ok(!existsSync(join(bigFolder, `${big.name}.exe`)), 'no finished file');
   await cardAction(app, 103, '启动游戏');
   await waitFor(() => startedLines(bigFolder).length === 1, { timeout: 20000, what: 'the fresh download to start' });
   assert.equal(readFileSync(join(bigFolder, `${big.name}.exe`)).length, 1536 * 1024);
   assert.equal((await service.requests({ path: bigPath })).length, 2);
+  app.expectNoConsoleErrors();
 });
 
 journey('the quick view shows formatted details without running their payloads and copies the gift code to the clipboard', async ({ service, launch }) => {
   const app = await launch();
   await loginByQr(app, service);
   await cardAction(app, 101, '详情介绍');
-  await app.waitForText('双线1区', { timeout: 10000 });
+  await app.waitForText('双线1区');
   const look = await app.read(`const body = document.querySelector('section[role=dialog]') ?? document.body;
     return { strong: body.querySelectorAll('.service-html strong').length, rows: body.querySelectorAll('.service-html tr').length,
              scripts: body.querySelectorAll('.service-html script, .service-html iframe, .service-html form').length,
@@ -146,14 +153,15 @@ journey('the quick view shows formatted details without running their payloads a
   await app.waitForText('礼包码已复制到剪贴板');
   const clipboard = execFileSync('xclip', ['-o', '-selection', 'clipboard'], { encoding: 'utf8' });
   assert.equal(clipboard, 'LCBY2026VIP');
+  app.expectNoConsoleErrors();
 });
 
 journey('the details page shows the pictures, an opening time counting down each second, and goes home by "返回"', async ({ service, launch }) => {
   const app = await launch();
   await loginByQr(app, service);
   await cardAction(app, 102, '详情介绍');
-  await app.clickText('前往详情页', { timeout: 10000 });
-  await app.find('[aria-roledescription=carousel]', { timeout: 10000 });
+  await app.clickText('前往详情页');
+  await app.find('[aria-roledescription=carousel]');
   await waitFor(async () => (await app.driver.getCurrentUrl()).endsWith('/game/details/102'), { what: 'the details route' });
   const slides = await app.read('return [...document.querySelectorAll("[aria-roledescription=slide] img")].map((i) => i.getAttribute("alt"));');
   assert.deepEqual(slides, ['天剑奇缘 截图1', '天剑奇缘 截图2', '天剑奇缘 截图3']);
@@ -164,29 +172,27 @@ journey('the details page shows the pictures, an opening time counting down each
   await app.screenshot('details');
   await app.clickText('返回');
   await waitFor(async () => (await app.driver.getCurrentUrl()).replace(/\/$/, '').endsWith('localhost'), { what: 'the home page' });
-  await app.find('[data-testid=slideshow]', { timeout: 10000 });
+  await app.find('[data-testid=slideshow]');
+  app.expectNoConsoleErrors();
 });
 
 journey('favourites, tools with an installed tool started, and the installed games of the game folder', async ({ service, home, launch }) => {
   const app = await launch();
   await loginByQr(app, service);
   const root = await gamePath(home);
-  await app.waitForNoText('登录成功,欢迎回来yunxiao88', { timeout: 8000 }); // the greeting lies over the title bar
 
-  await app.clickText('玩家中心');
-  await app.clickText('我的收藏');
-  await waitFor(async () => JSON.stringify(await cardIds(app)) === '[101,103]', { timeout: 10000, what: 'the favourites' });
+  await app.chooseFromMenu('玩家中心', '我的收藏');
+  await waitFor(async () => JSON.stringify(await cardIds(app)) === '[101,103]', { what: 'the favourites' });
   await app.screenshot('favourites');
 
-  await app.clickText('玩家中心');
-  await app.clickText('游戏工具');
-  await waitFor(async () => JSON.stringify(await toolIds(app)) === '[1,2,3]', { timeout: 10000, what: 'the tools' });
+  await app.chooseFromMenu('玩家中心', '游戏工具');
+  await waitFor(async () => JSON.stringify(await toolIds(app)) === '[1,2,3]', { what: 'the tools' });
   await app.screenshot('tools');
   const installs = (await service.requests({ path: '/api/Member/Api/toolDown' })).length;
   const card = await app.find('[data-tool-card="1"]');
   for (const b of await card.findElements(By.css('button'))) if ((await b.getAttribute('textContent')).trim() === '安装') await b.click();
   const toolFolder = join(root, 'tool', '多开助手');
-  await waitFor(() => startedLines(toolFolder).length === 1, { timeout: 15000, what: 'the installed tool to start' });
+  await waitFor(() => startedLines(toolFolder).length === 1, { timeout: patience, what: 'the installed tool to start' });
   assert.ok(existsSync(join(toolFolder, '多开助手.exe')));
   assert.equal((await service.requests({ path: '/api/Member/Api/toolDown' })).length, installs + 1);
 
@@ -196,6 +202,7 @@ journey('favourites, tools with an installed tool started, and the installed gam
     writeFileSync(join(root, 'game', `A${name}`, `${name}.exe`), '#!/bin/sh\n');
   }
   await app.clickText('最近游戏');
-  await waitFor(async () => JSON.stringify(await cardIds(app)) === '[105]', { timeout: 10000, what: 'the installed games' });
+  await waitFor(async () => JSON.stringify(await cardIds(app)) === '[105]', { what: 'the installed games' });
   await app.screenshot('recent-games');
+  app.expectNoConsoleErrors();
 });

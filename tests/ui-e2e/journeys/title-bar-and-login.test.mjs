@@ -33,12 +33,16 @@ journey('after the hand-over the title bar shows the logo, navigation, theme swi
   );
   assert.equal(undraggable, 0);
   await app.screenshot('logged-out-dark');
+  // The push channel says what it does on the console, and nothing went wrong there.
+  await waitFor(() => app.consoleTexts().includes('WebSocket:已连接'), { what: 'the channel\'s log of its opening' });
+  assert.deepEqual(app.consoleTexts().slice(0, 2), ['createSocket...', 'WebSocket:已连接']);
+  app.expectNoConsoleErrors();
 });
 
 journey('the QR dialog logs the member in, greets the account and stores a protected token', async ({ service, home, launch }) => {
   const app = await launch();
   await app.clickText('会员登录');
-  const picture = await app.find('img[alt="微信二维码"]', { timeout: 10000 });
+  const picture = await app.find('img[alt="微信二维码"]');
   const qr = await picture.getAttribute('src');
   assert.match(qr, new RegExp('^' + service.base + '/uploads/qr-login-'));
   await waitFor(() => app.read('return arguments[0].complete && arguments[0].naturalWidth > 0', picture), { what: 'the QR picture' });
@@ -47,7 +51,7 @@ journey('the QR dialog logs the member in, greets the account and stores a prote
 
   const { tickets } = await service.authorize();
   assert.equal(tickets.length, 1, 'one ticket was issued for one opening');
-  await app.waitForText('登录成功,欢迎回来yunxiao88', { timeout: 5000 });
+  await app.waitForText('登录成功,欢迎回来yunxiao88');
   await app.waitForText('ID：10086');
   await app.waitForText('账号：yunxiao88');
   await app.waitForNoText('点击刷新二维码');
@@ -71,6 +75,8 @@ journey('the QR dialog logs the member in, greets the account and stores a prote
   assert.ok(r2 > 180 && g2 > 120 && b2 < 100, `an amber second icon, not ${icons[1]}`);
   for (const colour of rest) assert.ok(Math.max(...colour) - Math.min(...colour) < 30 && Math.max(...colour) < 230, `a grey icon, not ${colour}`);
   await app.screenshot('logged-in-member-centre-menu');
+  app.expectNoConsoleErrors();
+  assert.ok(!app.log('err').includes(memberToken), 'the member token is not logged');
 });
 
 journey('a restarted launcher logs the member in again without the QR step and reports the member on the push channel', async ({ service, launch }) => {
@@ -81,7 +87,7 @@ journey('a restarted launcher logs the member in again without the QR step and r
   await service.control('DELETE', 'push');
   const qrBefore = (await service.requests({ path: '/index/Api/getUniaccQrcode' })).length;
   const again = await launch();
-  await again.waitForText('ID：10086', { timeout: 10000 });
+  await again.waitForText('ID：10086');
   await again.waitForText('账号：yunxiao88');
   assert.equal((await service.requests({ path: '/index/Api/getUniaccQrcode' })).length, qrBefore, 'no QR code was asked for');
 
@@ -91,11 +97,12 @@ journey('a restarted launcher logs the member in again without the QR step and r
       const open = state.connections.find((c) => c.open && c.authInfo && c.updates.some((u) => Number(u?.id) === 10086));
       return open && state;
     },
-    { timeout: 5000, what: 'authInfo and updateInfo of the member' },
+    { what: 'authInfo and updateInfo of the member' },
   );
   const connection = push.connections.find((c) => c.open && c.authInfo);
   for (const member of ['os', 'id', 'ip']) assert.ok(member in connection.authInfo, `authInfo carries ${member}`);
   assert.equal(Number(connection.authInfo.id), 10086);
+  for (const app of [first, again]) app.expectNoConsoleErrors();
 });
 
 journey('a kick reloads the interface logged out within 3 s and clears the token', async ({ service, home, launch }) => {
@@ -109,7 +116,6 @@ journey('a kick reloads the interface logged out within 3 s and clears the token
   await service.kick(10086);
   // The new document's clock starts when the reload begins; the loaded machine only delays its paint.
   await waitFor(async () => await app.read('return window.__beforeKick === undefined && !!document.querySelector("nav.draggable")'), {
-    timeout: 15000,
     what: 'the reloaded interface',
   });
   const reloadedAt = await app.read('return performance.timeOrigin');
@@ -119,13 +125,13 @@ journey('a kick reloads the interface logged out within 3 s and clears the token
   await waitFor(() => home.readConfig()?.user?.token === '', { what: 'the empty token in config.dat' });
   const { frames } = await service.push();
   assert.ok(frames.some((f) => f.event === 'updateInfo' && Number(f.data?.id) === 0), 'updateInfo with id 0 was sent');
+  app.expectNoConsoleErrors();
 });
 
 journey('guard, context menu, theme and window buttons', async ({ launch }) => {
   const app = await launch();
   // A guarded page while logged out: back home with the toast.
-  await app.clickText('玩家中心');
-  await app.clickText('会员中心');
+  await app.chooseFromMenu('玩家中心', '会员中心');
   await app.waitForText('您还没有登录,请先完成登录后前往.');
   assert.equal(new URL(await app.driver.getCurrentUrl()).pathname, '/');
 
@@ -167,6 +173,7 @@ journey('guard, context menu, theme and window buttons', async ({ launch }) => {
   await again.clickLabel('最大化窗口');
   await waitFor(() => !again.windowState().includes('_NET_WM_STATE_MAXIMIZED'), { what: 'the restored window' });
   assert.equal(await quitByButton(again), 0);
+  for (const started of [app, again]) started.expectNoConsoleErrors();
 });
 
 journey('the push channel is open again within 2 s of the endpoint coming back, and answers "connect"', async ({ service, launch }) => {
@@ -187,6 +194,14 @@ journey('the push channel is open again within 2 s of the endpoint coming back, 
     assert.ok(Date.now() - returned <= 2000);
     assert.ok(state.frames.some((f) => f.event === 'authInfo'), 'the greeting was answered with authInfo');
     assert.ok(app.child.exitCode === null);
+    // On the console: the loss, the reconnect it scheduled, and the new connection.
+    const texts = app.consoleTexts();
+    const closed = texts.indexOf('WebSocket:已关闭');
+    assert.ok(closed > 0, `the loss was logged: ${texts}`);
+    const after = texts.slice(closed);
+    for (const text of ['lockReconnect:false', 'createSocket...', 'WebSocket:已连接']) assert.ok(after.includes(text), `"${text}" after the loss: ${after}`);
+    // The refused connections while the endpoint was away are the web view's own errors.
+    app.expectNoConsoleErrors({ allow: [/^WebSocket connection to 'ws:\/\/127\.0\.0\.1:64999\/?' failed/] });
   } finally {
     await back.stop();
   }

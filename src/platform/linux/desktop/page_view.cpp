@@ -186,8 +186,12 @@ PageView::PageView(const PageViewSetup& setup, PageViewEvents events)
   g_signal_connect(view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
   g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   g_signal_connect(view_, "permission-request", G_CALLBACK(on_permission_request), this);
-  // A driver ends its session by closing the views it drives.
-  if (setup.automated) g_signal_connect(view_, "close", G_CALLBACK(on_close), this);
+  if (setup.automated) {
+    // A driver ends its session by closing the views it drives.
+    g_signal_connect(view_, "close", G_CALLBACK(on_close), this);
+    // The pages' console, for the driving tests to read: on the program's standard error.
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+  }
 }
 
 std::string PageView::origin() const { return view_ != nullptr ? origin_of(webkit_web_view_get_uri(view_)) : "null"; }
