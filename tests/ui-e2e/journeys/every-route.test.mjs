@@ -3,7 +3,7 @@
 // the web view's console along the way.
 import assert from 'node:assert/strict';
 import { journey, loginByQr, waitFor } from '../harness.mjs';
-import { consoleErrors, openGameDetails, openPage, watchConsole } from './member-pages.mjs';
+import { openGameDetails, openPage } from './member-pages.mjs';
 
 // route, how it is reached, and what only that page shows (a CSS selector or a text).
 const routes = [
@@ -27,7 +27,6 @@ async function shows(app, { css, text, without }) {
 
 journey('every route opens from the title bar and the member-centre menu with its own content and no console error', async ({ service, launch }) => {
   const app = await launch();
-  await watchConsole(app);
   await loginByQr(app, service);
   for (const route of routes) {
     await route.open(app);
@@ -39,5 +38,5 @@ journey('every route opens from the title bar and the member-centre menu with it
       if (other.path !== route.path) assert.equal(await shows(app, other.shows), false, `${route.path} shows nothing of ${other.path}`);
     }
   }
-  assert.deepEqual(await consoleErrors(app), []);
+  app.expectNoConsoleErrors();
 }, { timeout: 240000 });

@@ -4,7 +4,7 @@
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { journey, loginByQr, waitFor } from '../harness.mjs';
-import { clickWhenFree, consoleErrors, openPage, tableRows, watchConsole } from './member-pages.mjs';
+import { openPage, tableRows } from './member-pages.mjs';
 
 // Each record page, the member's sample record that shows there, and the page's title.
 const recordPages = [
@@ -22,7 +22,6 @@ const pagerItems = (app) => app.read('return [...document.querySelectorAll("[ari
 
 journey('each record page shows the sample member\'s records as the service keeps them', async ({ service, launch }) => {
   const app = await launch();
-  await watchConsole(app);
   await loginByQr(app, service);
   const token = (await service.requests({ path: '/api/Member/Api/getUserInfo' })).at(-1).headers.authorization;
   for (const { page, title, sample, kind } of recordPages) {
@@ -40,7 +39,7 @@ journey('each record page shows the sample member\'s records as the service keep
   assert.deepEqual(first.slice(0, 5), ['TV20261201102233001', '100', '微信', '28374651', '已支付']);
   assert.match(first[5], /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/);
   assert.deepEqual(second.slice(2, 5), ['支付宝', '28374651', '未支付']);
-  assert.deepEqual(await consoleErrors(app), []);
+  app.expectNoConsoleErrors();
 });
 
 journey('25 records take three pages, the third holding the last five, on every record page', async ({ service, launch }) => {
@@ -58,6 +57,7 @@ journey('25 records take three pages, the third holding the last five, on every 
     assert.deepEqual(numbers, [21, 22, 23, 24, 25], `${title}: the last five`);
     await app.screenshot(`records-${kind}-page-3`);
   }
+  app.expectNoConsoleErrors();
 });
 
 journey('a member without records sees the empty state and no pager on every record page', async ({ service, launch }) => {
@@ -70,6 +70,7 @@ journey('a member without records sees the empty state and no pager on every rec
     assert.deepEqual(await pagerItems(app), [], `${title}: no pager`);
     if (kind === 'balance') await app.screenshot('records-empty');
   }
+  app.expectNoConsoleErrors();
 });
 
 journey('a rebate claimed: the success toast, and the row in the state the service now answers', async ({ service, launch }) => {
@@ -83,7 +84,7 @@ journey('a rebate claimed: the success toast, and the row in the state the servi
   assert.deepEqual(before[row].slice(5, 6), ['未领取']);
   assert.equal(before.filter((cells) => cells.at(-1) === '领取').length, 1, 'only the unclaimed rebate has a button');
 
-  await clickWhenFree(app, '领取');
+  await app.clickText('领取');
   await app.waitForText('领取成功,获得 苍穹币 +200', { timeout: 10000 });
   const claims = await service.requests({ path: '/api/Member/Api/giftGameRse' });
   assert.equal(claims.length, 1);
@@ -95,6 +96,7 @@ journey('a rebate claimed: the success toast, and the row in the state the servi
   assert.notEqual(after[7], '', 'the claim time shows');
   assert.equal(after[8], '', 'no button any more');
   await app.screenshot('records-gameRes-claimed');
+  app.expectNoConsoleErrors();
 });
 
 journey('the gift code LUDORA2026 is redeemed once, and refused the second time with the service\'s message', async ({ service, launch }) => {
@@ -113,11 +115,11 @@ journey('the gift code LUDORA2026 is redeemed once, and refused the second time 
   }
   const sent = await service.requests({ path: '/api/Member/Api/submitExchangeCode' });
   assert.deepEqual(sent.map((r) => JSON.parse(r.body)), [{ code: 'LUDORA2026' }, { code: 'LUDORA2026' }]);
+  app.expectNoConsoleErrors();
 });
 
 journey('a wish and a suggestion sent: each shows in its list, and the suggestion in its detail dialog', async ({ service, launch }) => {
   const app = await launch();
-  await watchConsole(app);
   await loginByQr(app, service);
   await openPage(app, '交流中心');
   await app.waitForText('许愿须知:');
@@ -156,16 +158,15 @@ journey('a wish and a suggestion sent: each shows in its list, and the suggestio
   const dialog = await app.find('[role=dialog]');
   await waitFor(async () => (await dialog.getText()).includes('希望增加下载限速设置'), { what: 'the suggestion in the dialog' });
   assert.match(await dialog.getText(), /建议详情[\s\S]*我的建议[\s\S]*希望增加下载限速设置[\s\S]*官方回复[\s\S]*暂无数据/);
-  await sleep(300);
+  await app.stopsMoving(dialog);
   await app.screenshot('communication-suggestion-detail');
   await app.driver.actions().sendKeys('\uE00C').perform();
   await app.waitForNoText('建议详情');
-  assert.deepEqual(await consoleErrors(app), []);
+  app.expectNoConsoleErrors();
 });
 
 journey('the help page shows the service\'s help with its formatting, and none of the scripts placed in it runs', async ({ service, launch }) => {
   const app = await launch();
-  await watchConsole(app);
   await openPage(app, '新手教程');
   await app.waitForText('帮助中心');
   await app.waitForText('新手指引');
@@ -182,5 +183,5 @@ journey('the help page shows the service\'s help with its formatting, and none o
   const reports = (await service.requests()).filter((r) => r.path.startsWith('/xss/'));
   assert.deepEqual(reports.map((r) => r.path), []);
   await app.screenshot('help');
-  assert.deepEqual(await consoleErrors(app), []);
+  app.expectNoConsoleErrors();
 });
