@@ -175,13 +175,13 @@ journey('the help page shows the service\'s help with its formatting, and none o
     return { strong: box.querySelector('strong')?.textContent, items: box.querySelectorAll('li').length,
              headingLarger: size('h2') > size('p'), bold: getComputedStyle(box.querySelector('strong')).fontWeight >= 600,
              scripts: box.querySelectorAll('script, iframe, form, [onerror], [onload], [ontoggle]').length };`);
-  assert.equal(look.strong, '微信扫码');
-  assert.ok(look.headingLarger && look.bold, 'the heading and the strong text keep their formatting');
-  assert.equal(look.items, 2);
-  assert.equal(look.scripts, 0);
   await sleep(1500); // time for anything that would run to report
   const reports = (await service.requests()).filter((r) => r.path.startsWith('/xss/'));
   assert.deepEqual(reports.map((r) => r.path), []);
+  assert.equal(look.scripts, 0);
+  assert.equal(look.strong, '微信扫码');
+  assert.ok(look.headingLarger && look.bold, 'the heading and the strong text keep their formatting');
+  assert.equal(look.items, 2);
   await app.screenshot('help');
   app.expectNoConsoleErrors();
 });
