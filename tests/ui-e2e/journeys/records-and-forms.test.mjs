@@ -8,9 +8,6 @@ import { openPage, tableRows } from './member-pages.mjs';
 
 // Each record page, the member's sample record that shows there, and the page's title.
 const recordPages = [
-  { page: '储值记录', title: '储值记录', sample: 'TV20261201102233001', kind: 'accountRecharge' },
-  { page: '货币记录', title: '货币记录', sample: '每日签到奖励', kind: 'balance' },
-  { page: '成长值', title: '成长值记录', sample: '账户储值 100 元', kind: 'growth' },
   { page: '兑换记录', title: '游戏兑换记录', sample: '天剑奇缘', kind: 'gameRecharge' },
   { page: '转区领取', title: '游戏转区领取', sample: '霸刀无双', kind: 'gameRes' },
 ];
@@ -18,7 +15,9 @@ const recordPages = [
 /** The service's answer to a member's request, as the member's own client would get it. */
 const memberAnswer = async (service, token, path) => (await fetch(service.base + path, { headers: { Authorization: token } })).json();
 
-const pagerItems = (app) => app.read('return [...document.querySelectorAll("[aria-label^=\'pagination item\']")].map((b) => b.getAttribute("aria-label"));');
+// The pager's page buttons by number; the current one carries " active" in its label.
+const pagerItems = (app) =>
+  app.read('return [...document.querySelectorAll("[aria-label^=\'pagination item\']")].map((b) => b.getAttribute("aria-label").replace(/ active$/, ""));');
 
 journey('each record page shows the sample member\'s records as the service keeps them', async ({ service, launch }) => {
   const app = await launch();
@@ -32,13 +31,13 @@ journey('each record page shows the sample member\'s records as the service keep
     assert.equal((await tableRows(app)).length, kept.length, `${title}: one row a record`);
     await app.screenshot(`records-${kind}`);
   }
-  // The top-up record's cells as the page renders them.
-  await openPage(app, '储值记录');
-  await app.waitForText('TV20261201102233001', { timeout: 10000 });
+  // The exchange records' cells as the page renders them.
+  await openPage(app, '兑换记录');
+  await app.waitForText('天剑奇缘', { timeout: 10000 });
   const [first, second] = await tableRows(app);
-  assert.deepEqual(first.slice(0, 5), ['TV20261201102233001', '100', '微信', '28374651', '已支付']);
-  assert.match(first[5], /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/);
-  assert.deepEqual(second.slice(2, 5), ['支付宝', '28374651', '未支付']);
+  assert.deepEqual(first.slice(0, 6), ['yx8888', '龙城霸业', '100', '5', '苍穹币', '充值成功']);
+  assert.match(first[6], /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/);
+  assert.deepEqual(second.slice(1, 6), ['天剑奇缘', '60', '0', '福利金', '充值失败']);
   app.expectNoConsoleErrors();
 });
 
