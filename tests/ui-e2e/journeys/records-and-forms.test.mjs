@@ -67,7 +67,7 @@ journey('a member without records sees the empty state and no pager on every rec
     await app.waitForText(title);
     await app.waitForText('暂无数据', { timeout: 10000 });
     assert.deepEqual(await pagerItems(app), [], `${title}: no pager`);
-    if (kind === 'balance') await app.screenshot('records-empty');
+    await app.screenshot(`records-${kind}-empty`);
   }
   app.expectNoConsoleErrors();
 });
