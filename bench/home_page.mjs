@@ -1,74 +1,195 @@
-// The home page against game lists of 20 and 2,000 games, in the real launcher: time from
-// entering the home route to the grid painted, the cost of one settled search (beyond its
-// 300 ms wait), the resident memory of the launcher's processes, and how many covers were
-// fetched (only cards on or near the screen should load theirs).
+// The interface's start and its home page in the real launcher, beside a bare WebKitGTK page:
+//  1. what the first paint loads: Brotli sizes of the script and style the index page names,
+//     with the lazily loaded chunks apart;
+//  2. process start to the title bar painted (less the start-up task's 1 s pause), beside a bare
+//     page in MiniBrowser from start to its text painted, both found on the display;
+//  3. with game lists of 20 and 2,000: entering the home route to the grid painted, the cost of
+//     one settled search beyond its 300 ms wait, the memory (PSS and RSS of the program with its
+//     web processes) with the home route rendered, and how many covers were fetched (only cards
+//     on or near the screen should load theirs).
 //
-//   LUDORA_LAUNCHER=build/TevrinLudora DEV_SERVICE_MAIN=tools/dev-service/src/main.mjs \
-//   SCREENSHOT_DIR=build/screenshots tests/e2e/in_session.sh node bench/home_page.mjs
-// (inside `unshare -n`, with a build configured with -DLUDORA_AUTOMATION=ON)
-import { execFileSync } from 'node:child_process';
-import { readFileSync } from 'node:fs';
-import { freshHome, launch, startService, waitFor } from '../tests/ui-e2e/harness.mjs';
+//   BUILD=build tests/e2e/in_session.sh node bench/home_page.mjs      (inside `unshare -n`)
+// BUILD is a build folder configured with -DLUDORA_AUTOMATION=ON.
+import { execFileSync, spawn } from 'node:child_process';
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join, resolve } from 'node:path';
+import { setTimeout as sleep } from 'node:timers/promises';
+import { brotliCompressSync, constants } from 'node:zlib';
+
+const root = resolve(import.meta.dirname, '..');
+const build = resolve(process.env.BUILD ?? join(root, 'build'));
+process.env.LUDORA_LAUNCHER ??= join(build, 'src', 'TevrinLudora.exe');
+process.env.DEV_SERVICE_MAIN ??= join(root, 'tools', 'dev-service', 'src', 'main.mjs');
+process.env.SCREENSHOT_DIR ??= join(build, 'screenshots');
+const { freshHome, launch, startService, waitFor } = await import('../tests/ui-e2e/harness.mjs');
 
 const ROUNDS = 5;
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const kib = (bytes) => Math.round(bytes / 102.4) / 10;
 
-function residentKiB(pid) {
-  const children = (id) => {
-    try {
-      return execFileSync('pgrep', ['-P', String(id)], { encoding: 'utf8' }).trim().split('\n').filter(Boolean).map(Number);
-    } catch {
-      return [];
-    }
-  };
-  let total = 0;
-  const queue = [pid];
-  while (queue.length) {
-    const id = queue.shift();
-    const status = readFileSync(`/proc/${id}/status`, 'utf8');
-    total += Number(/VmRSS:\s+(\d+)/.exec(status)?.[1] ?? 0);
-    queue.push(...children(id));
-  }
-  return total;
+// --- 1. what the first paint loads ---
+
+function assetSizes() {
+  const dist = join(build, 'tools', 'embed-assets', 'ui-dist');
+  const index = readFileSync(join(dist, 'index.html'), 'utf8');
+  const named = new Set([...index.matchAll(/(?:src|href)="\/assets\/([^"]+)"/g)].map((m) => m[1]));
+  const brotli = (file) => brotliCompressSync(readFileSync(join(dist, 'assets', file)), { params: { [constants.BROTLI_PARAM_QUALITY]: 11 } }).length;
+  const rows = readdirSync(join(dist, 'assets')).map((file) => ({
+    file,
+    loaded: named.has(file) ? 'first paint' : /\.(js|css)$/.test(file) ? 'lazily' : 'on use',
+    rawKiB: kib(readFileSync(join(dist, 'assets', file)).length),
+    brotliKiB: kib(brotli(file)),
+  }));
+  rows.sort((a, b) => a.loaded.localeCompare(b.loaded) || b.brotliKiB - a.brotliKiB);
+  const sum = (kind) => Math.round(rows.filter((r) => r.loaded === kind).reduce((total, r) => total + r.brotliKiB, 0) * 10) / 10;
+  return { rows, firstPaintKiB: sum('first paint'), lazyKiB: sum('lazily') };
 }
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-const cards = (app) => app.read('return document.querySelectorAll("[data-game-card]").length;');
+// --- 2. start to the title bar painted, beside a bare page ---
 
-async function measure(count) {
+const now = () => performance.timeOrigin + performance.now();
+
+function windows(pid, name) {
+  try {
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--pid', String(pid), '--name', name], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] })
+      .trim()
+      .split('\n')
+      .filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+/** Spread of the colour levels in a part of a window: about 0 while it is one flat colour, above once text is drawn on it. */
+function spread(id, crop) {
+  try {
+    const args = ['-window', id, '-crop', crop, '+repage', '-format', '%[fx:standard_deviation]', 'info:'];
+    return Number(execFileSync('import', args, { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] })) || 0;
+  } catch {
+    return 0;
+  }
+}
+
+function descendants(pid) {
+  let found = [];
+  try {
+    for (const child of execFileSync('pgrep', ['-P', String(pid)], { encoding: 'utf8' }).trim().split('\n').filter(Boolean))
+      found = found.concat(Number(child), descendants(child));
+  } catch {
+    /* none */
+  }
+  return found;
+}
+
+/** PSS and RSS of a process with its descendants, MiB. */
+function memory(pid) {
+  let pss = 0;
+  let rss = 0;
+  for (const id of [pid, ...descendants(pid)]) {
+    try {
+      const rollup = readFileSync(`/proc/${id}/smaps_rollup`, 'utf8');
+      pss += Number(/^Pss:\s+(\d+)/m.exec(rollup)[1]);
+      rss += Number(/^Rss:\s+(\d+)/m.exec(rollup)[1]);
+    } catch {
+      /* ended meanwhile */
+    }
+  }
+  return { pssMiB: Math.round(pss / 1024), rssMiB: Math.round(rss / 1024) };
+}
+
+async function ended(child) {
+  if (child.exitCode === null && child.signalCode === null) {
+    child.kill('SIGTERM');
+    await new Promise((done) => child.once('exit', done));
+  }
+}
+
+async function launcherStart() {
+  const home = freshHome();
+  const start = now();
+  const child = spawn(process.env.LUDORA_LAUNCHER, [], { cwd: home.work, env: { ...process.env, ...home.env }, stdio: 'ignore' });
+  try {
+    // The main window is the one of 1300 x 870; its bar is the top 65 pixels, text on a flat colour.
+    const id = await waitFor(
+      () => windows(child.pid, '^TevrinLudora').find((w) => execFileSync('xdotool', ['getwindowgeometry', w], { encoding: 'utf8' }).includes('1300x870')),
+      { timeout: 60000, step: 10, what: 'the main window' },
+    );
+    await waitFor(() => spread(id, '900x65+400+0') > 0.03, { timeout: 60000, step: 10, what: 'the title bar painted' });
+    return (now() - start) / 1000 - 1;
+  } finally {
+    await ended(child);
+    await home.remove();
+  }
+}
+
+async function bareStart(work) {
+  const home = freshHome();
+  const start = now();
+  const browser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
+  const child = spawn(browser, [`file://${work}/bare.html`], { env: { ...process.env, ...home.env }, stdio: 'ignore' });
+  try {
+    await waitFor(() => windows(child.pid, 'bare-loaded').length > 0, { timeout: 60000, step: 10, what: 'the bare page loaded' });
+    const seconds = (now() - start) / 1000;
+    await sleep(2000);
+    return { seconds, ...memory(child.pid) };
+  } finally {
+    await ended(child);
+    await home.remove();
+  }
+}
+
+// --- 3. the home page at 20 and 2,000 games ---
+
+const cards = (app) => app.read('return document.querySelectorAll("[data-game-card]").length;');
+const painted = (app) => app.driver.executeAsyncScript('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
+
+async function homePage(count) {
   const service = await startService(['--login-delay-ms=-1', `--games=${count}`]);
   const home = freshHome();
   let app;
   try {
+    // The home page lists the games the service marks for it.
+    const listed = (await service.get('/index/Index/getGameList')).data.filter((g) => g.isad === 1).length;
     app = await launch(home);
-    await waitFor(async () => (await cards(app)) === count, { timeout: 60000, what: `${count} cards` });
+    await waitFor(async () => (await cards(app)) === listed, { timeout: 60000, what: `${listed} cards` });
+    await painted(app);
+    await sleep(2000);
+    const rendered = memory(app.pid);
+    const coversAtStart = (await service.requests({ server: 'member' })).filter((r) => r.path.startsWith('/uploads/cover-')).length;
 
     const paint = [];
     for (let round = 0; round < ROUNDS; round++) {
       await app.clickText('最近游戏');
       await waitFor(async () => (await app.driver.getCurrentUrl()).endsWith('/game/lately'), { what: 'the recent page' });
-      await service.control('DELETE', 'requests');
       // Entering the home route by its navigation item, until the grid's frame has been painted.
-      const start = Date.now();
+      const start = now();
       await app.clickText('推荐游戏', { exact: true });
-      await waitFor(async () => (await cards(app)) === count, { timeout: 60000, step: 5, what: 'the grid' });
-      await app.driver.executeAsyncScript('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
-      paint.push(Date.now() - start);
+      await waitFor(async () => (await cards(app)) === listed, { timeout: 60000, step: 5, what: 'the grid' });
+      await painted(app);
+      paint.push(now() - start);
     }
-    const covers = (await service.requests({ server: 'member' })).filter((r) => r.path.startsWith('/uploads/cover-')).length;
 
     const search = [];
     const input = await app.find('input[aria-label="搜索游戏"]');
-    for (let round = 0; round < ROUNDS; round++) {
-      const text = round % 2 === 0 ? '天剑' : '';
-      await input.clear();
-      const start = Date.now();
-      if (text) await input.sendKeys(text);
-      else await input.sendKeys(' ');
-      const wanted = text ? 1 : count;
-      await waitFor(async () => (await cards(app)) === wanted, { timeout: 30000, step: 5, what: 'the settled search' });
-      search.push(Date.now() - start - 300);
+    for (let round = 0; round < 2 * ROUNDS; round++) {
+      const narrowing = round % 2 === 0;
+      const start = now();
+      // Typed, or all of it selected and deleted (Control+A, then Backspace).
+      await input.sendKeys(narrowing ? '天剑' : '\uE009a\uE000\uE003');
+      // Clearing shows the whole list at once; a typed text only once it has settled.
+      await waitFor(async () => (await cards(app)) === (narrowing ? 1 : listed), { timeout: 30000, step: 5, what: 'the settled search' });
+      await painted(app);
+      if (narrowing) search.push(now() - start - 300);
     }
-    return { count, paintMs: median(paint), searchBeyondSettleMs: median(search), residentMiB: Math.round(residentKiB(app.pid) / 1024), coversFetched: covers };
+    return {
+      games: count,
+      cards: listed,
+      homeToGridMs: Math.round(median(paint)),
+      searchBeyondSettleMs: Math.round(median(search)),
+      ...rendered,
+      coversFetched: coversAtStart,
+    };
   } finally {
     if (app) await app.stop();
     await service.stop();
@@ -76,6 +197,43 @@ async function measure(count) {
   }
 }
 
-const results = [];
-for (const count of [20, 2000]) results.push(await measure(count));
-console.table(results);
+// --- run: BENCH_PARTS picks the parts (default all three, "123") ---
+
+const parts = process.env.BENCH_PARTS ?? '123';
+
+if (parts.includes('1')) {
+  const sizes = assetSizes();
+  console.log('1. assets (Brotli quality 11)');
+  console.table(sizes.rows);
+  console.log(`first paint: ${sizes.firstPaintKiB} KiB Brotli; lazily loaded chunks: ${sizes.lazyKiB} KiB`);
+}
+
+const starts = [];
+if (parts.includes('2')) {
+  const work = mkdtempSync(join(tmpdir(), 'ludora-bench-'));
+  writeFileSync(join(work, 'bare.html'), '<!doctype html><title>bare-loaded</title><body>bare</body>');
+  // The launcher's home page asks the member service for its settings and games.
+  const service = await startService();
+  try {
+    for (let round = 0; round < ROUNDS; round++) starts.push({ launcherLess1s: await launcherStart(), ...(await bareStart(work)) });
+  } finally {
+    await service.stop();
+    rmSync(work, { recursive: true, force: true });
+  }
+  const launcherS = median(starts.map((s) => s.launcherLess1s));
+  const bareS = median(starts.map((s) => s.seconds));
+  console.log('2. start to the title bar painted (less 1 s) beside a bare page loaded, s');
+  console.table(starts.map((s) => ({ launcherLess1s: s.launcherLess1s.toFixed(3), bare: s.seconds.toFixed(3), barePssMiB: s.pssMiB, bareRssMiB: s.rssMiB })));
+  console.log(`median: launcher ${launcherS.toFixed(3)} s, bare ${bareS.toFixed(3)} s, ratio ${(launcherS / bareS).toFixed(2)}`);
+}
+
+if (parts.includes('3')) {
+  console.log('3. the home page');
+  const grids = [];
+  for (const count of [20, 2000]) grids.push(await homePage(count));
+  console.table(grids);
+  if (starts.length > 0) {
+    const barePss = median(starts.map((s) => s.pssMiB));
+    console.log(`PSS with the home route rendered (20 games) beside the bare page: ${grids[0].pssMiB} / ${barePss} MiB = ${(grids[0].pssMiB / barePss).toFixed(2)}`);
+  }
+}

@@ -236,6 +236,7 @@ export class Launcher {
     this.home = home;
     this.logs = logs;
     this.windowId = undefined;
+    this.endingAt = undefined; // how many console messages there were when the program was told to end
   }
 
   get pid() {
@@ -270,9 +271,15 @@ export class Launcher {
     return this.consoleMessages().map((message) => message.text);
   }
 
-  /** Fails when a page wrote an error to its console, other than texts matching one of `allow` (regular expressions). */
+  /**
+   * Fails when a page wrote an error to its console, other than texts matching one of `allow`
+   * (regular expressions). What the pages log once the program was told to end is left out: the
+   * network process may go before them, and their connections fail then.
+   */
   expectNoConsoleErrors({ allow = [] } = {}) {
-    const errors = this.consoleMessages().filter((m) => m.level === 'ERROR' && !allow.some((pattern) => pattern.test(m.text)));
+    const errors = this.consoleMessages()
+      .slice(0, this.endingAt)
+      .filter((m) => m.level === 'ERROR' && !allow.some((pattern) => pattern.test(m.text)));
     if (errors.length > 0)
       throw new Error(`the web view's console shows errors:\n${errors.map((m) => `  ${m.source || 'console'}: ${m.text} (${m.url})`).join('\n')}`);
   }
@@ -288,6 +295,29 @@ export class Launcher {
     const shown = [];
     for (const element of found) if (await element.isDisplayed().catch(() => false)) shown.push(element);
     return shown;
+  }
+
+  /**
+   * From now on notes the text of everything added to the page (until it reloads), so that a
+   * message shown for a moment, such as a toast of one second, is not missed between two looks.
+   * Each call forgets what was noted before.
+   */
+  async noteTexts() {
+    await this.read(`const noting = !!window.__journeyTexts;
+      window.__journeyTexts = [];
+      if (noting) return;
+      new MutationObserver((changes) => {
+        for (const change of changes)
+          for (const node of change.addedNodes) if (node.textContent.trim()) window.__journeyTexts.push(node.textContent.trim());
+      }).observe(document.body, { childList: true, subtree: true });`);
+  }
+
+  /** Waits until a text containing `text` was shown since `noteTexts`, for however short a time. */
+  async waitForNoted(text, { timeout = patience } = {}) {
+    await waitFor(async () => (await this.read('return window.__journeyTexts ?? []')).some((shown) => shown.includes(text)), {
+      timeout,
+      what: `the text "${text}" to have been shown`,
+    });
   }
 
   /** Waits until an element showing `text` is visible, and returns it. */
@@ -560,6 +590,7 @@ export async function loginByQr(app, service, { memberId } = {}) {
 export async function quitByButton(app) {
   const button = await app.byLabel('退出程序');
   await waitFor(() => app.reachable(button), { what: 'nothing over the exit button' });
+  app.endingAt = app.consoleMessages().length;
   // The program may end before the driver has answered the click; a click that failed while it
   // still runs is a failure.
   await button.click().catch(async (error) => {

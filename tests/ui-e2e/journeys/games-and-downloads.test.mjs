@@ -65,8 +65,9 @@ journey('logged out, a card\'s actions ask for a login and open the QR dialog', 
   const app = await launch();
   await waitFor(async () => (await cardIds(app)).length > 0, { what: 'the game cards' });
   for (const action of ['启动游戏', '详情介绍']) {
+    await app.noteTexts();
     await cardAction(app, 101, action);
-    await app.waitForText('您还没有登录,请先登录账号');
+    await app.waitForNoted('您还没有登录,请先登录账号');
     await app.find('img[alt="微信二维码"]');
     await app.driver.actions().sendKeys('\uE00C').perform(); // Escape closes the QR dialog
     await app.waitForNoText('点击刷新二维码');
@@ -83,6 +84,8 @@ journey('logged in, a game downloads with rising progress into the game folder a
   const folder = join(root, 'game', `A${game.name}`);
   await service.control('POST', 'faults', { path, mode: 'trickle', chunkBytes: 16384, delayMs: 300, times: 1 });
 
+  // The toasts of the start stay 2.5 s and 1 s: noted as they come.
+  await app.noteTexts();
   await cardAction(app, 102, '启动游戏');
   const first = await waitFor(() => progressText(app), { what: 'the progress dialog' }).catch(async (error) => {
     error.message += `; the service was asked for the file ${(await service.requests({ path })).length} times`;
@@ -100,11 +103,11 @@ journey('logged in, a game downloads with rising progress into the game folder a
   assert.ok(remaining(later) < remaining(first));
 
   await waitFor(async () => (await progressText(app)) === null, { timeout: patience, what: 'the dialog to close' });
-  await app.waitForText('数据加载完成,正在启动中,请稍等.', { exact: false });
+  await app.waitForNoted('数据加载完成,正在启动中,请稍等.');
   await waitFor(() => startedLines(folder).length === 1, { what: 'the started game\'s evidence' });
   assert.ok(readdirSync(folder).includes(`${game.name}.exe`));
   assert.equal(readFileSync(join(folder, `${game.name}.exe`)).length, 640 * 1024);
-  await app.waitForText('启动成功', { exact: false });
+  await app.waitForNoted('启动成功');
 
   // Installed: no dialog, no request, started again.
   const fetched = (await service.requests({ path })).length;
@@ -121,11 +124,11 @@ journey('logged in, a game downloads with rising progress into the game folder a
   await service.control('POST', 'faults', { path: bigPath, mode: 'trickle', chunkBytes: 65536, delayMs: 100, cutAfterBytes: 327680, times: 1 });
   await cardAction(app, 103, '启动游戏');
   await waitFor(() => progressText(app), { what: 'the progress dialog' });
-  await app.waitForText('加载错误,错误信息:', { exact: false });
+  await app.waitForNoted('加载错误,错误信息:');
   await waitFor(async () => (await progressText(app)) === null, { what: 'the dialog to close after the failure' });
   assert.ok(!existsSync(join(bigFolder, `${big.name}.exe`)), 'no finished file');
   await cardAction(app, 103, '启动游戏');
-  await waitFor(() => startedLines(bigFolder).length === 1, { timeout: 20000, what: 'the fresh download to start' });
+  await waitFor(() => startedLines(bigFolder).length === 1, { what: 'the fresh download to start' });
   assert.equal(readFileSync(join(bigFolder, `${big.name}.exe`)).length, 1536 * 1024);
   assert.equal((await service.requests({ path: bigPath })).length, 2);
   app.expectNoConsoleErrors();
@@ -149,8 +152,9 @@ journey('the quick view shows formatted details without running their payloads a
   await app.screenshot('drawer');
 
   const [copy] = await app.elements('复制礼包码');
+  await app.noteTexts();
   await copy.click();
-  await app.waitForText('礼包码已复制到剪贴板');
+  await app.waitForNoted('礼包码已复制到剪贴板');
   const clipboard = execFileSync('xclip', ['-o', '-selection', 'clipboard'], { encoding: 'utf8' });
   assert.equal(clipboard, 'LCBY2026VIP');
   app.expectNoConsoleErrors();

@@ -49,9 +49,10 @@ journey('the QR dialog logs the member in, greets the account and stores a prote
   await app.waitForText('点击刷新二维码');
   await app.screenshot('qr-dialog');
 
+  await app.noteTexts();
   const { tickets } = await service.authorize();
   assert.equal(tickets.length, 1, 'one ticket was issued for one opening');
-  await app.waitForText('登录成功,欢迎回来yunxiao88');
+  await app.waitForNoted('登录成功,欢迎回来yunxiao88');
   await app.waitForText('ID：10086');
   await app.waitForText('账号：yunxiao88');
   await app.waitForNoText('点击刷新二维码');
@@ -131,8 +132,9 @@ journey('a kick reloads the interface logged out within 3 s and clears the token
 journey('guard, context menu, theme and window buttons', async ({ launch }) => {
   const app = await launch();
   // A guarded page while logged out: back home with the toast.
+  await app.noteTexts();
   await app.chooseFromMenu('玩家中心', '会员中心');
-  await app.waitForText('您还没有登录,请先完成登录后前往.');
+  await app.waitForNoted('您还没有登录,请先完成登录后前往.');
   assert.equal(new URL(await app.driver.getCurrentUrl()).pathname, '/');
 
   // Light theme, kept across a restart.

@@ -70,6 +70,7 @@ export class MemberState {
     this.tickets = new Map();
     this.tokens = new Map();
     this.sms = [];
+    this.inviteOpen = true;
     this.orders = new Map();
     this.orderSeq = 0;
     this.usedGiftCodes = new Map();
@@ -137,7 +138,7 @@ export class MemberState {
   // --- site and games ---
 
   boxConfig(base) {
-    return ok(sample.boxConfig(base), '获取成功');
+    return ok(sample.boxConfig(base, this.inviteOpen), '获取成功');
   }
 
   carousel() {
@@ -336,7 +337,7 @@ export class MemberState {
   }
 
   bindInvite(m, body) {
-    const dist = sample.inviteProgramme;
+    const dist = sample.inviteProgramme(this.inviteOpen);
     if (dist.open !== '1') return refuse('邀请绑定功能暂未开启.');
     if (m.yqbdzt === '1') return refuse('您已绑定过邀请码');
     if (!sample.inviteCodes.includes(body.code)) return refuse('邀请码不存在');

@@ -157,17 +157,18 @@ export function toolSize(title) {
   return tool ? tool.size : null;
 }
 
-// The help text carries formatting and the script payloads, which report below /xss/help-.
-export const inviteProgramme = { type: '福利金', open: '1', num: '10' };
+// The invite programme, open unless the control request has closed it.
+export const inviteProgramme = (open = true) => ({ type: '福利金', open: open ? '1' : '0', num: '10' });
 
-export function boxConfig(base) {
+// The help text carries formatting and the script payloads, which report below /xss/help-.
+export function boxConfig(base, inviteOpen = true) {
   return {
     logo: '/uploads/logo.svg',
     qrcode: '/uploads/qr-service.svg',
     help: '<h2>新手指引</h2><p>1. 点击右上角“会员登录”，使用<strong>微信扫码</strong>登录。</p><p>2. 在“推荐游戏”中选择游戏，点击“启动游戏”自动下载并启动。</p>' +
       '<ul><li>在“玩家中心”签到、领取每日福利</li><li>兑换游戏充值</li></ul>' + scriptPayloads(base, 'help-'),
     wish_notice: '许愿的游戏会在审核后尽快上架\n每位会员每天最多提交五条许愿\n请填写准确的游戏名称',
-    dist: { ...inviteProgramme },
+    dist: inviteProgramme(inviteOpen),
   };
 }
 

@@ -106,7 +106,8 @@ export async function startServices(options = {}) {
           if (input.loginDelayMs !== undefined) state.loginDelayMs = Number(input.loginDelayMs);
           if (input.orderPolls !== undefined) state.orderPolls = Number(input.orderPolls);
           if (input.games !== undefined) state.gameCount = gameCount(input.games);
-          sendJson(res, { loginDelayMs: state.loginDelayMs, orderPolls: state.orderPolls, games: state.gameCount }, 200);
+          if (input.inviteOpen !== undefined) state.inviteOpen = input.inviteOpen === true;
+          sendJson(res, { loginDelayMs: state.loginDelayMs, orderPolls: state.orderPolls, games: state.gameCount, inviteOpen: state.inviteOpen }, 200);
           return;
         case 'POST /__control/login/authorize':
           sendJson(res, { tickets: state.authorize(input) }, 200);

@@ -205,6 +205,17 @@ describe('member actions change the record', () => {
     assert.equal((await call(svc, 'POST', '/api/Member/Api/submitDindInv', { token, body: { code: 'INVITE2026' } })).json.status, 400);
   });
 
+  test('a closed invite programme shows in the site configuration and refuses bindings until it opens again', async () => {
+    const open = async () => (await call(svc, 'GET', '/api/Box/Setup/index')).json.data.dist.open;
+    assert.equal(await open(), '1');
+    assert.equal((await control(svc, 'POST', 'settings', { inviteOpen: false })).json.inviteOpen, false);
+    assert.equal(await open(), '0');
+    const refused = (await call(svc, 'POST', '/api/Member/Api/submitDindInv', { token, body: { code: 'INVITE2026' } })).json;
+    assert.deepEqual([refused.status, refused.msg], [400, '邀请绑定功能暂未开启.']);
+    await control(svc, 'POST', 'settings', { inviteOpen: true });
+    assert.equal(await open(), '1');
+  });
+
   test('wishes and suggestions appear first in their records', async () => {
     assert.equal((await call(svc, 'POST', '/api/Member/Api/gameWish', { token, body: { type: '2', name: '天剑奇缘', req: '新版本' } })).json.status, 200);
     assert.equal((await call(svc, 'POST', '/api/Member/Api/gameWish', { token, body: { type: '3', name: 'x', req: '' } })).json.status, 400);

@@ -13,6 +13,21 @@ const pictures = [
   ["gold.svg", 34, 34],
   ["corner-tick.svg", 25, 22],
   ["empty-state.svg", 135, 152],
+  ["real-name.svg", 20, 20],
+  ["phone.svg", 20, 20],
+  ["verified.svg", 68, 23],
+  ["growth-arrow.svg", 7, 12],
+  ["privileges.svg", 20, 20],
+  ["sign.svg", 41, 41],
+  ["check-mark.svg", 19, 19],
+  ["expand-more.svg", 59, 22],
+  ["expand-less.svg", 59, 22],
+  ["streak.svg", 25, 24],
+  ["streak-separator.svg", 9, 15],
+  ["real-name-notice.svg", 90, 80],
+  ["coin-u.svg", 58, 48],
+  ["wechat-pay.svg", 30, 26],
+  ["alipay.svg", 34, 34],
 ] as const;
 
 describe("pictures", () => {

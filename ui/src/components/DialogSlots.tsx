@@ -11,7 +11,7 @@ export interface OpenState {
 export interface DialogSlots {
   LoginDialog: ComponentType<OpenState>;
   DownloadDialog: ComponentType<OpenState & { model: 1 | 2; data: Record<string, unknown> }>;
-  /** Absent until the exchange dialog is part of the interface. */
+  /** Optional, so that game pieces can be shown without it. */
   ExchangeDialog?: ComponentType<OpenState & { games: Record<string, unknown>[]; model: 1 | 2 }>;
 }
 

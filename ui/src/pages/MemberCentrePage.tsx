@@ -1,5 +1,13 @@
+import { MemberCentre } from "@/features/member/MemberCentre";
 import { PageLayout } from "@/layout/PageLayout";
+import { WithDialogs } from "./dialogSlots";
 
 export function MemberCentrePage() {
-  return <PageLayout />;
+  return (
+    <PageLayout>
+      <WithDialogs>
+        <MemberCentre />
+      </WithDialogs>
+    </PageLayout>
+  );
 }

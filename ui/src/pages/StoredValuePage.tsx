@@ -1,5 +1,10 @@
+import { StoredValue } from "@/features/payment/StoredValue";
 import { PageLayout } from "@/layout/PageLayout";
 
 export function StoredValuePage() {
-  return <PageLayout />;
+  return (
+    <PageLayout>
+      <StoredValue />
+    </PageLayout>
+  );
 }

@@ -8,7 +8,7 @@ export function ShimmerText({ children, className, shimmerWidth = 100 }: { child
       style={{ "--shiny-width": `${shimmerWidth}px` } as CSSProperties}
       className={mergeClasses(
         // The text stays half see-through, so the shimmer painted behind it shows.
-        "text-foreground/70 animate-shimmer bg-clip-text bg-no-repeat [background-position:0_0] [background-size:var(--shiny-width)_100%]",
+        "text-foreground/70 animate-text-shimmer bg-clip-text bg-no-repeat [background-position:0_0] [background-size:var(--shiny-width)_100%]",
         "[background-image:linear-gradient(90deg,transparent,#A07CFE,#FE8FB5,#FFBE7B,transparent)]",
         className,
       )}

@@ -1,0 +1,52 @@
+import type { ReactNode } from "react";
+import { Modal, ModalBody, ModalContent, ModalFooter, ModalHeader } from "@heroui/react";
+import type { MotionProps } from "framer-motion";
+import titleBackground from "@/assets/pictures/dialog-title_bg.svg";
+import { mergeClasses } from "@/lib/mergeClasses";
+
+interface TitledModalProps {
+  title: ReactNode;
+  isOpen: boolean;
+  /** Called when the close button or the Escape key closes the dialog. */
+  onClose: () => void;
+  width: number;
+  motion: MotionProps;
+  /** Draws the title over the dialog title picture. */
+  titleBackdrop?: boolean;
+  footer?: ReactNode;
+  className?: string;
+  children: ReactNode;
+}
+
+/** The dialogs of the member pages: centred over a blurred dark backdrop, closed only by their own controls. */
+export function TitledModal({ title, isOpen, onClose, width, motion, titleBackdrop = false, footer, className, children }: TitledModalProps) {
+  return (
+    <Modal
+      isOpen={isOpen}
+      onOpenChange={(open) => {
+        if (!open) onClose();
+      }}
+      isDismissable={false}
+      placement="center"
+      backdrop="blur"
+      motionProps={motion}
+      classNames={{ backdrop: "bg-black/50", base: mergeClasses("max-w-none", className) }}
+      style={{ width }}
+    >
+      <ModalContent>
+        <ModalHeader
+          className={mergeClasses(
+            "justify-center border-b border-[#e3e3e3] text-large font-bold text-primary-600 dark:border-[#404040]",
+            // Over the picture the darkest shade of both themes (the dark theme reverses the scale).
+            titleBackdrop && "bg-cover bg-left-top bg-no-repeat text-primary-800 dark:text-primary-200",
+          )}
+          style={titleBackdrop ? { backgroundImage: `url(${titleBackground})` } : undefined}
+        >
+          {title}
+        </ModalHeader>
+        <ModalBody className="bg-background py-6">{children}</ModalBody>
+        {footer && <ModalFooter className="bg-background">{footer}</ModalFooter>}
+      </ModalContent>
+    </Modal>
+  );
+}
