@@ -7,6 +7,12 @@ import { openGameDetails, openPage } from './member-pages.mjs';
 
 // route, how it is reached, and what only that page shows (a CSS selector or a text).
 const routes = [
+  { path: '/user/member', open: (app) => openPage(app, '会员中心'), shows: { text: '每日福利签到' } },
+  { path: '/user/stored', open: (app) => openPage(app, '会员储值'), shows: { text: '¥ 30元' } },
+  { path: '/user/accountRecharge', open: (app) => openPage(app, '储值记录'), shows: { text: '订单号' } },
+  { path: '/user/balance', open: (app) => openPage(app, '货币记录'), shows: { text: '记录信息' } },
+  { path: '/user/growth', open: (app) => openPage(app, '成长值'), shows: { text: '成长值信息' } },
+  { path: '/user/introduce', open: (app) => openPage(app, '等级特权'), shows: { text: '施工中...' } },
   { path: '/user/cdKey', open: (app) => openPage(app, '福利兑换'), shows: { css: '#cdkey-form' } },
   { path: '/user/exchangeLog', open: (app) => openPage(app, '兑换记录'), shows: { text: '游戏兑换记录' } },
   { path: '/user/gameRes', open: (app) => openPage(app, '转区领取'), shows: { text: '游戏转区领取' } },

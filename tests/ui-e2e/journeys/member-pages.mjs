@@ -19,6 +19,7 @@ export async function openPage(app, name) {
   const link = memberCentreLinks.get(name);
   if (!link) throw new Error(`no way known to the page ${name}`);
   await openPage(app, '会员中心');
+  await app.waitForText('每日福利签到');
   return link.text ? app.clickText(link.text) : app.press(await app.find(link.css));
 }
 

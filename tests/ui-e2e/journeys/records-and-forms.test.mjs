@@ -6,8 +6,11 @@ import { setTimeout as sleep } from 'node:timers/promises';
 import { journey, loginByQr, waitFor } from '../harness.mjs';
 import { openPage, tableRows } from './member-pages.mjs';
 
-// Each record page, the member's sample record that shows there, and the page's title.
+// Each record page, the member's sample record that shows there, and a text only that page shows.
 const recordPages = [
+  { page: '储值记录', title: '订单号', sample: 'TV20261201102233001', kind: 'accountRecharge' },
+  { page: '货币记录', title: '记录信息', sample: '每日签到奖励', kind: 'balance' },
+  { page: '成长值', title: '成长值记录', sample: '账户储值 100 元', kind: 'growth' },
   { page: '兑换记录', title: '游戏兑换记录', sample: '天剑奇缘', kind: 'gameRecharge' },
   { page: '转区领取', title: '游戏转区领取', sample: '霸刀无双', kind: 'gameRes' },
 ];
@@ -31,6 +34,12 @@ journey('each record page shows the sample member\'s records as the service keep
     assert.equal((await tableRows(app)).length, kept.length, `${title}: one row a record`);
     await app.screenshot(`records-${kind}`);
   }
+  // The top-up records' cells as the page renders them.
+  await openPage(app, '储值记录');
+  await app.waitForText('TV20261201102233001');
+  const [paid, unpaid] = await tableRows(app);
+  assert.deepEqual(paid.slice(0, 5), ['TV20261201102233001', '100', '微信', '28374651', '已支付']);
+  assert.deepEqual(unpaid.slice(2, 5), ['支付宝', '28374651', '未支付']);
   // The exchange records' cells as the page renders them.
   await openPage(app, '兑换记录');
   await app.waitForText('天剑奇缘', { timeout: 10000 });
