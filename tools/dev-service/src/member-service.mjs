@@ -7,7 +7,7 @@ import * as sample from './sample-data.mjs';
 // method, path, whether the Authorization header must carry a member token,
 // and the operation. `body` is the parsed JSON body of a POST (text values).
 export const operations = [
-  ['GET', '/api/Box/Setup/index', false, (s) => s.boxConfig()],
+  ['GET', '/api/Box/Setup/index', false, (s, { base }) => s.boxConfig(base)],
   ['GET', '/api/Box/Carousel/getCarousel', false, (s) => s.carousel()],
   ['GET', '/api/Box/Notice/list', false, (s) => s.notices()],
   ['GET', '/api/Box/Notice/getDetail', false, (s, { query }) => s.noticeDetail(query.get('id') ?? '')],

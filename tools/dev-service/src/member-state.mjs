@@ -62,11 +62,11 @@ export class MemberState {
   reset() {
     const now = this.now();
     this.members = new Map(sample.members(now).map((m) => [m.memberlist_id, m]));
-    const first = sample.records(now);
-    this.records = new Map([...this.members.keys()].map((id, i) => [id,
-      Object.fromEntries(RECORD_KINDS.map((k) => [k, i === 0 ? first[k].slice() : []]))]));
-    this.signedBefore = new Map([[10086, 2], [10087, 0]]);
-    this.streak = new Map([[10086, 9], [10087, 0]]);
+    const kept = { 10086: sample.records(now), 10088: sample.longRecords(now) };
+    this.records = new Map([...this.members.keys()].map((id) => [id,
+      Object.fromEntries(RECORD_KINDS.map((k) => [k, kept[id]?.[k].slice() ?? []]))]));
+    this.signedBefore = new Map([[10086, 2]]);
+    this.streak = new Map([[10086, 9]]);
     this.tickets = new Map();
     this.tokens = new Map();
     this.sms = [];
@@ -75,7 +75,7 @@ export class MemberState {
     this.orderSeq = 0;
     this.usedGiftCodes = new Map();
     this.claimedGameGifts = new Set();
-    this.favourites = new Map([[10086, [101, 103]], [10087, []]]);
+    this.favourites = new Map([[10086, [101, 103]]]);
     this.tools = null;
     this.defaultMemberId = 10086;
     for (const m of this.members.values()) this.applyLevel(m);
@@ -137,8 +137,8 @@ export class MemberState {
 
   // --- site and games ---
 
-  boxConfig() {
-    return ok(sample.boxConfig(this.inviteOpen), '获取成功');
+  boxConfig(base) {
+    return ok(sample.boxConfig(base, this.inviteOpen), '获取成功');
   }
 
   carousel() {
@@ -337,7 +337,7 @@ export class MemberState {
   }
 
   bindInvite(m, body) {
-    const dist = sample.boxConfig(this.inviteOpen).dist;
+    const dist = sample.inviteProgramme(this.inviteOpen);
     if (dist.open !== '1') return refuse('邀请绑定功能暂未开启.');
     if (m.yqbdzt === '1') return refuse('您已绑定过邀请码');
     if (!sample.inviteCodes.includes(body.code)) return refuse('邀请码不存在');

@@ -11,6 +11,7 @@ export const pictureCaptions = new Map([
   ['qr-service', '客服'],
   ['avatar-10086', '云'],
   ['avatar-10087', '新'],
+  ['avatar-10088', '老'],
   ['mark-vip1', '白银'],
   ['mark-vip2', '黄金'],
   ['mark-vip3', '钻石'],
@@ -39,27 +40,31 @@ for (const g of games) {
 
 const payNames = { 1: '苍穹币', 2: '福利金', 3: '会员币', 4: '福利币', 5: '包区点' };
 
-// The first game's details carry rich formatting and, among it, script payloads of the usual
-// kinds. Each one, should it ever run, asks this service for a path below /xss/, which the
-// request log then shows.
+// Script payloads of the usual kinds. Each one, should it ever run, asks this service for a
+// path below /xss/NAME (NAME prefixed with `where`), which the request log then shows.
+function scriptPayloads(base, where = '') {
+  const hit = (name) => `fetch('${base}/xss/${where}${name}')`;
+  return `<script>${hit('script')}</script>` +
+    `<img src="x" onerror="${hit('img-onerror')}">` +
+    `<svg onload="${hit('svg-onload')}"><circle r="1"></circle></svg>` +
+    `<a href="javascript:${hit('javascript-link')}">点击领取礼包</a>` +
+    `<iframe src="${base}/xss/${where}iframe"></iframe>` +
+    `<div style="background-image:url(${base}/xss/${where}style-url)">活动说明</div>` +
+    `<form action="${base}/xss/${where}form"><input type="submit" value="提交"></form>` +
+    `<details open ontoggle="${hit('details-ontoggle')}"><summary>更多</summary></details>` +
+    `<noscript><p title="</noscript><img src=x onerror=${hit('mutation')}>"></p></noscript>`;
+}
+
+// The first game's details carry rich formatting and, among it, the script payloads.
 function detailsContent(g, base) {
   const plain = `<h3>${g.name}</h3><p>${g.yxms}。</p><p>新区火爆开启，登录即送豪华礼包，每日签到领取元宝。</p><ul><li>双倍经验活动进行中</li><li>首充六元得神装</li></ul>`;
   if (g.id !== 101) return plain;
-  const hit = (name) => `fetch('${base}/xss/${name}')`;
   return `<h3>${g.name}</h3>` +
     `<p><strong>经典复古</strong>传奇，<em>万人同屏</em>攻沙，<span style="color:#e5484d">每周六晚八点</span>开启沙城争霸。</p>` +
     `<table><thead><tr><th>区服</th><th>开放时间</th></tr></thead><tbody><tr><td>双线1区</td><td>每日 10:00</td></tr><tr><td>双线2区</td><td>每日 20:00</td></tr></tbody></table>` +
     `<ol><li>登录即送坐骑体验卡</li><li>首充六元得神装</li></ol>` +
     `<p><img src="${base}/uploads/shot-101-1.svg" alt="沙城争霸" width="320"></p>` +
-    `<script>${hit('script')}</script>` +
-    `<img src="x" onerror="${hit('img-onerror')}">` +
-    `<svg onload="${hit('svg-onload')}"><circle r="1"></circle></svg>` +
-    `<a href="javascript:${hit('javascript-link')}">点击领取礼包</a>` +
-    `<iframe src="${base}/xss/iframe"></iframe>` +
-    `<div style="background-image:url(${base}/xss/style-url)">活动说明</div>` +
-    `<form action="${base}/xss/form"><input type="submit" value="提交"></form>` +
-    `<details open ontoggle="${hit('details-ontoggle')}"><summary>更多</summary></details>` +
-    `<noscript><p title="</noscript><img src=x onerror=${hit('mutation')}>"></p></noscript>` +
+    scriptPayloads(base) +
     `<p>更多活动请关注<a href="${base}/pages/site-101.html">官方网站</a>。</p>`;
 }
 
@@ -152,13 +157,18 @@ export function toolSize(title) {
   return tool ? tool.size : null;
 }
 
-export function boxConfig(inviteOpen = true) {
+// The invite programme, open unless the control request has closed it.
+export const inviteProgramme = (open = true) => ({ type: '福利金', open: open ? '1' : '0', num: '10' });
+
+// The help text carries formatting and the script payloads, which report below /xss/help-.
+export function boxConfig(base, inviteOpen = true) {
   return {
     logo: '/uploads/logo.svg',
     qrcode: '/uploads/qr-service.svg',
-    help: '<h2>新手指引</h2><p>1. 点击右上角“会员登录”，使用微信扫码登录。</p><p>2. 在“推荐游戏”中选择游戏，点击“启动游戏”自动下载并启动。</p><p>3. 在“玩家中心”签到、领取每日福利、兑换游戏充值。</p>',
+    help: '<h2>新手指引</h2><p>1. 点击右上角“会员登录”，使用<strong>微信扫码</strong>登录。</p><p>2. 在“推荐游戏”中选择游戏，点击“启动游戏”自动下载并启动。</p>' +
+      '<ul><li>在“玩家中心”签到、领取每日福利</li><li>兑换游戏充值</li></ul>' + scriptPayloads(base, 'help-'),
     wish_notice: '许愿的游戏会在审核后尽快上架\n每位会员每天最多提交五条许愿\n请填写准确的游戏名称',
-    dist: { type: '福利金', open: inviteOpen ? '1' : '0', num: '10' },
+    dist: inviteProgramme(inviteOpen),
   };
 }
 
@@ -227,10 +237,18 @@ export function members(now) {
       edu: '0', vips: '', czed: '0', distuser_id: '', pts: {}, mycardcount: '0', sjsxccz: '100', xjname: '侠客', dqbfjd: '0',
       daylq: {}, yqbdzt: '0', bqd: '0',
     },
+    {
+      memberlist_id: 10088, openid: 'oTv7Ludora_10088', username: 'laowanjia', nickname: '老玩家', headimg: '/uploads/avatar-10088.svg',
+      mobile: '13900001111', growthval: '1200', bal: '300', integral: '80', gbal: '60', gird: '10', gold: '0',
+      isign: 0, etime: 0, ip: '115.236.10.23', login_time: now - DAY, create_time: now - 900 * DAY,
+      membervips_id: 0, real_name: '', sfnum: '', qq: '', name: '侠客', qdhd: '', vips_name: '0', mark: '',
+      edu: '0', vips: '', czed: '0', distuser_id: '', pts: {}, mycardcount: '0', sjsxccz: '1800', xjname: '宗师', dqbfjd: '10',
+      daylq: {}, yqbdzt: '0', bqd: '0',
+    },
   ];
 }
 
-// Records of every kind for the first member; the second starts with none.
+// Records of every kind for the first member; the second starts with none (the third's are longRecords).
 export function records(now) {
   return {
     accountRecharge: [
@@ -263,5 +281,20 @@ export function records(now) {
       { content: '希望增加夜间模式的字体大小设置', addTime: now - 8 * DAY, req: '感谢建议，已安排在下个版本。', reqTime: now - 7 * DAY },
       { content: '下载速度有时较慢', addTime: now - 2 * DAY, req: '', reqTime: 0 },
     ],
+  };
+}
+
+// Twenty-five records of every kind, newest first and numbered 1 to 25, so that a list takes
+// three pages of ten and the last one holds numbers 21 to 25.
+export function longRecords(now) {
+  const numbered = (make) => Array.from({ length: 25 }, (_, i) => make(i + 1, now - (i + 1) * DAY));
+  return {
+    accountRecharge: numbered((n, time) => ({ ordernum: `TV2026LONG${String(n).padStart(4, '0')}`, sum: String(n * 10), type: n % 2 ? 1 : 2, qq: '55500088', status: n % 3 ? 1 : 0, time })),
+    balance: numbered((n, time) => ({ info: `第${n}条货币记录`, hblx: '福利金', type: n % 2 ? 1 : 2, num: String(n), time })),
+    growth: numbered((n, time) => ({ info: `第${n}条成长值记录`, num: String(n), time })),
+    gameRecharge: numbered((n, time) => ({ account: `lw${String(n).padStart(4, '0')}`, name: '龙城霸业', num1: String(n), num2: '0', num3: '0', type: 1, status: 1, time })),
+    gameRes: numbered((n, time) => ({ id: 800 + n, srname: `第${n}区`, account: 'lw0001', name: '老玩家', num: String(n), type: 2, status: n % 3, time, stime: n % 3 === 2 ? time : 0 })),
+    wish: numbered((n, time) => ({ type: 1, name: `第${n}条许愿`, req: '', time })),
+    suggest: numbered((n, time) => ({ content: `第${n}条建议`, addTime: time, req: '', reqTime: 0 })),
   };
 }

@@ -72,6 +72,14 @@ describe('sample content for the interface', () => {
     assert.ok(!other.includes('/xss/'));
   });
 
+  test('the help text of the site configuration carries formatting and payloads that would report to /xss/help-', async () => {
+    const { help } = (await call(svc, 'GET', '/api/Box/Setup/index')).json.data;
+    for (const kept of ['<h2>', '<strong>', '<ul>']) assert.ok(help.includes(kept), kept);
+    const reports = [...help.matchAll(/\/xss\/([a-z-]+)/g)].map((m) => m[1]);
+    assert.deepEqual(reports, ['script', 'img-onerror', 'svg-onload', 'javascript-link', 'iframe', 'style-url', 'form', 'details-ontoggle', 'mutation'].map((n) => 'help-' + n));
+    assert.ok(help.includes(`${svc.urls.member}/xss/help-script`), 'the payloads address this service');
+  });
+
   test('a started sample program leaves a line in started.log beside itself', async () => {
     const game = (await list(svc))[0];
     const folder = join(dir, `A${game.name}`);

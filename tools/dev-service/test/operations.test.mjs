@@ -193,6 +193,18 @@ describe('answer forms of the 31 operations', () => {
       assert.equal(typeOf(r.json.data), 'array', kind);
     }
   });
+
+  test('the long-standing member has 25 records of every kind, numbered newest first; the newcomer has none', async () => {
+    const veteran = await login(svc, 10088);
+    const newcomer = await login(svc, 10087);
+    for (const kind of ['accountRecharge', 'balance', 'growth', 'gameRecharge', 'gameRes', 'wish', 'suggest']) {
+      const list = (await call(svc, 'GET', `/api/Member/Api/getUserData?type=${kind}`, { token: veteran })).json.data;
+      assert.equal(list.length, 25, kind);
+      const times = list.map((r) => r.time ?? r.addTime);
+      assert.deepEqual(times, [...times].sort((a, b) => b - a), `${kind} newest first`);
+      assert.deepEqual((await call(svc, 'GET', `/api/Member/Api/getUserData?type=${kind}`, { token: newcomer })).json.data, [], kind);
+    }
+  });
 });
 
 describe('what the answers name is served', () => {

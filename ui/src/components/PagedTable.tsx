@@ -40,10 +40,13 @@ const tooltipMotion = {
 export function PagedTable({ columns, data, loading = false, rowsPerPage = 10, renderCell }: PagedTableProps) {
   const [page, setPage] = useState(1);
   const pages = Math.ceil(data.length / rowsPerPage);
+  // The kit keeps a row's cells for as long as the row object stays the same, so a new cell
+  // renderer (one that shows a busy button, say) needs new row objects to be seen.
   const slice = useMemo(() => {
     const start = (page - 1) * rowsPerPage;
     return data.slice(start, start + rowsPerPage).map((row, i): PagedRow => ({ ...row, __index: start + i + 1 }));
-  }, [data, page, rowsPerPage]);
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [data, page, rowsPerPage, renderCell]);
 
   return (
     <div>

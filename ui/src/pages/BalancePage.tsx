@@ -1,5 +1,10 @@
+import { RecordPage } from "@/features/records/RecordPage";
 import { PageLayout } from "@/layout/PageLayout";
 
 export function BalancePage() {
-  return <PageLayout />;
+  return (
+    <PageLayout>
+      <RecordPage kind="balance" />
+    </PageLayout>
+  );
 }

@@ -1,5 +1,13 @@
+import { CommunicationCentre } from "@/features/forms/CommunicationCentre";
+import { useCommunicationCentre } from "@/features/forms/useCommunicationCentre";
 import { PageLayout } from "@/layout/PageLayout";
 
 export function CommunicationCentrePage() {
-  return <PageLayout />;
+  // Held outside the content: the tab and the emptied forms outlast the rebuild after a submission.
+  const centre = useCommunicationCentre();
+  return (
+    <PageLayout>
+      <CommunicationCentre {...centre} />
+    </PageLayout>
+  );
 }

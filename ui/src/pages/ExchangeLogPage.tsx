@@ -1,5 +1,10 @@
+import { RecordPage } from "@/features/records/RecordPage";
 import { PageLayout } from "@/layout/PageLayout";
 
 export function ExchangeLogPage() {
-  return <PageLayout />;
+  return (
+    <PageLayout>
+      <RecordPage kind="gameRecharge" />
+    </PageLayout>
+  );
 }

@@ -1,5 +1,10 @@
+import { GiftCodeForm } from "@/features/forms/GiftCodeForm";
 import { PageLayout } from "@/layout/PageLayout";
 
 export function GiftCodePage() {
-  return <PageLayout />;
+  return (
+    <PageLayout>
+      <GiftCodeForm />
+    </PageLayout>
+  );
 }

@@ -1,5 +1,10 @@
+import { HelpContent } from "@/features/forms/HelpContent";
 import { PageLayout } from "@/layout/PageLayout";
 
 export function HelpPage() {
-  return <PageLayout />;
+  return (
+    <PageLayout>
+      <HelpContent />
+    </PageLayout>
+  );
 }

@@ -1,5 +1,10 @@
+import { UnderConstruction } from "@/features/forms/UnderConstruction";
 import { PageLayout } from "@/layout/PageLayout";
 
 export function PlaceholderPage() {
-  return <PageLayout />;
+  return (
+    <PageLayout>
+      <UnderConstruction />
+    </PageLayout>
+  );
 }

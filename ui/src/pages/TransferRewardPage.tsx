@@ -1,5 +1,10 @@
+import { RecordPage } from "@/features/records/RecordPage";
 import { PageLayout } from "@/layout/PageLayout";
 
 export function TransferRewardPage() {
-  return <PageLayout />;
+  return (
+    <PageLayout>
+      <RecordPage kind="gameRes" />
+    </PageLayout>
+  );
 }

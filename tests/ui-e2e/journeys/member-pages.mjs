@@ -1,0 +1,44 @@
+// How a person reaches the member pages, and what the journeys read off them.
+import { waitFor } from '../harness.mjs';
+
+// The title bar's member-centre menu entries, the links of the member-centre page (a text, or
+// the picture a control shows), and the title bar's icon buttons.
+const menuEntries = new Set(['会员储值', '会员中心', '福利兑换', '兑换记录', '转区领取', '我的收藏', '游戏工具']);
+const memberCentreLinks = new Map([
+  ['储值记录', { text: '储值记录' }],
+  ['货币记录', { text: '货币记录' }],
+  ['成长值', { text: '成长值' }],
+  ['等级特权', { css: 'img[alt="特权"]' }],
+]);
+const titleBarButtons = new Set(['新手教程', '交流中心']);
+
+/** Opens a page by the control a person would use to get there. */
+export async function openPage(app, name) {
+  if (titleBarButtons.has(name)) return app.clickLabel(name);
+  if (menuEntries.has(name)) return app.chooseFromMenu('玩家中心', name);
+  const link = memberCentreLinks.get(name);
+  if (!link) throw new Error(`no way known to the page ${name}`);
+  await openPage(app, '会员中心');
+  await app.waitForText('每日福利签到');
+  return link.text ? app.clickText(link.text) : app.press(await app.find(link.css));
+}
+
+/** A game's details page, as a person opens it: the card's 详情介绍, then the quick view's 前往详情页. */
+export async function openGameDetails(app, id) {
+  const card = await app.find(`[data-game-card="${id}"]`);
+  await app.driver.actions().move({ origin: card }).perform();
+  const button = await waitFor(async () => {
+    for (const b of await card.findElements({ css: 'button' })) if ((await b.getAttribute('textContent')).trim() === '详情介绍') return b;
+  }, { what: `the details button of card ${id}` });
+  await app.stopsMoving(button); // the action bar slides up
+  await waitFor(() => app.reachable(button), { what: 'nothing over the details button' });
+  await app.driver.actions().move({ origin: button }).click().perform();
+  await app.clickText('前往详情页');
+}
+
+/** The cells of the paged table's shown rows, as text. */
+export async function tableRows(app) {
+  return app.read(`return [...document.querySelectorAll('[role=grid][aria-label=table] tbody tr')]
+    .filter((row) => row.querySelector('td') && !row.textContent.includes('暂无数据'))
+    .map((row) => [...row.querySelectorAll('td')].map((cell) => cell.textContent.trim()));`);
+}

@@ -1,0 +1,52 @@
+import { useState, type FormEvent } from "react";
+import { Button, Card, CardBody, Form } from "@heroui/react";
+import { callBackend, CommandNames } from "@/api";
+import { SectionCard } from "@/components/SectionCard";
+import { toast } from "@/lib/toast";
+import { getToken } from "@/state/member";
+import { useRefresh } from "@/state/refresh";
+import { giftCodeFields } from "./formFields";
+import { fieldsReady, LimitedField } from "./limitedFields";
+
+/** Redeems a gift code; the field is emptied and the page refreshed whatever the service answered. */
+export function GiftCodeForm() {
+  const { refreshContent } = useRefresh();
+  const [values, setValues] = useState({ code: "" });
+  const [submitting, setSubmitting] = useState(false);
+
+  async function submit(event: FormEvent<HTMLFormElement>) {
+    event.preventDefault();
+    if (submitting || !fieldsReady(giftCodeFields, values)) return;
+    setSubmitting(true);
+    try {
+      const token = await getToken();
+      const result = await callBackend(CommandNames.user.submitGiftCode, { token, data: JSON.stringify({ code: values.code }) });
+      if (result.code === 0) toast.success(result.msg);
+      else toast.error(result.msg);
+    } catch (error) {
+      console.error(error);
+      toast.error("提交失败,请稍后重试.");
+    } finally {
+      refreshContent();
+      setValues({ code: "" });
+      setSubmitting(false);
+    }
+  }
+
+  return (
+    <SectionCard title="福利兑换">
+      <Card shadow="sm" className="max-h-[677px] min-h-[520px]">
+        <CardBody>
+          <Form id="cdkey-form" className="gap-4" onSubmit={submit}>
+            {giftCodeFields.map((field) => (
+              <LimitedField key={field.name} field={field} value={values[field.name]} onChange={(code) => setValues({ code })} />
+            ))}
+            <Button type="submit" color="primary" size="sm" isLoading={submitting}>
+              {submitting ? "兑换中..." : "立即兑换"}
+            </Button>
+          </Form>
+        </CardBody>
+      </Card>
+    </SectionCard>
+  );
+}

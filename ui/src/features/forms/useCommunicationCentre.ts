@@ -1,0 +1,136 @@
+import { useCallback, useEffect, useState } from "react";
+import { callBackend, CommandNames } from "@/api";
+import { formatTime } from "@/lib/time";
+import { toast } from "@/lib/toast";
+import { getToken } from "@/state/member";
+import { useRefresh } from "@/state/refresh";
+import { suggestionFields, wishFields } from "./formFields";
+import { fieldsReady } from "./limitedFields";
+
+export type Tab = "1" | "2" | "3" | "4";
+export type WishForm = { type: "1" | "2"; name: string; req: string };
+export type SuggestionForm = { qq: string; content: string; ip: string };
+export type ListRecord = Record<string, any>;
+
+const emptyWish: WishForm = { type: "1", name: "", req: "" };
+const emptySuggestion: SuggestionForm = { qq: "", content: "", ip: "" };
+
+// Each list kind with the time fields it shows as text.
+const listTimes = { wish: ["time"], suggest: ["addTime", "reqTime"] } as const;
+type ListKind = keyof typeof listTimes;
+
+/**
+ * The communication centre's state, held by the page above its content so that the selected
+ * tab and the emptied forms survive the rebuild that follows a submission.
+ */
+export function useCommunicationCentre() {
+  const { pageRefreshKey, refreshContent } = useRefresh();
+  const [tab, setTab] = useState<Tab>("1");
+  const [wishes, setWishes] = useState<ListRecord[]>([]);
+  const [suggestions, setSuggestions] = useState<ListRecord[]>([]);
+  const [loading, setLoading] = useState(true);
+  const [submitting, setSubmitting] = useState(false);
+  const [wish, setWish] = useState<WishForm>(emptyWish);
+  const [suggestion, setSuggestion] = useState<SuggestionForm>(emptySuggestion);
+  const [detail, setDetail] = useState<ListRecord | null>(null);
+  const [detailOpen, setDetailOpen] = useState(false);
+
+  useEffect(() => {
+    let current = true;
+    void callBackend(CommandNames.user.getUserIp).then((result) => {
+      if (!current) return;
+      if (result.code === 0) setSuggestion((s) => ({ ...s, ip: result.data?.ip ?? "" }));
+      else toast.error("获取系统信息失败,请稍后重试.");
+    });
+    return () => {
+      current = false;
+    };
+  }, [pageRefreshKey]);
+
+  const loadList = useCallback(async (kind: ListKind) => {
+    setLoading(true);
+    try {
+      const token = await getToken();
+      const result = await callBackend<ListRecord[]>(CommandNames.user.getUserData, { token, data: kind });
+      if (result.code === 0) {
+        const shown = result.data.map((record) => {
+          const row = { ...record };
+          for (const field of listTimes[kind]) row[field] = formatTime(record[field]);
+          return row;
+        });
+        (kind === "wish" ? setWishes : setSuggestions)(shown);
+      } else toast.error(result.msg);
+    } catch {
+      toast.error("获取用户数据失败,请稍后重试.");
+    } finally {
+      setLoading(false);
+    }
+  }, []);
+
+  const selectTab = useCallback(
+    (key: Tab) => {
+      if (key === "2") {
+        setWishes([]);
+        void loadList("wish");
+      } else if (key === "4") {
+        setSuggestions([]);
+        void loadList("suggest");
+      }
+      setTab(key);
+    },
+    [loadList],
+  );
+
+  // Sends one form; whatever the answer, the page refreshes, the form empties and its tab shows.
+  async function send(command: "submit_wish" | "submit_suggest", data: object, reset: () => void, back: Tab) {
+    setSubmitting(true);
+    try {
+      const token = await getToken();
+      const result = await callBackend(command, { token, data: JSON.stringify(data) });
+      if (result.code === 0) toast.success(result.msg);
+      else toast.error(result.msg);
+    } catch {
+      toast.error("提交失败,请稍后重试.");
+    } finally {
+      refreshContent();
+      reset();
+      setTab(back);
+      setSubmitting(false);
+    }
+  }
+
+  const submitWish = () => {
+    if (submitting || (wish.type !== "1" && wish.type !== "2") || !fieldsReady(wishFields, wish)) return;
+    void send(CommandNames.user.exSubmitWish, wish, () => setWish(emptyWish), "1");
+  };
+  const submitSuggestion = () => {
+    if (submitting || !fieldsReady(suggestionFields, suggestion)) return;
+    void send(CommandNames.user.exSubmitSuggest, suggestion, () => setSuggestion(emptySuggestion), "3");
+  };
+
+  const showDetail = useCallback((record: ListRecord) => {
+    setDetail(record);
+    setDetailOpen(true);
+  }, []);
+
+  return {
+    tab,
+    selectTab,
+    wishes,
+    suggestions,
+    loading,
+    submitting,
+    wish,
+    setWish,
+    submitWish,
+    suggestion,
+    setSuggestion,
+    submitSuggestion,
+    detail,
+    detailOpen,
+    setDetailOpen,
+    showDetail,
+  };
+}
+
+export type CommunicationCentreState = ReturnType<typeof useCommunicationCentre>;

@@ -1,0 +1,71 @@
+import { useCallback, useMemo, useState } from "react";
+import { Chip } from "@heroui/react";
+import { ExclamationCircleOutlined } from "@ant-design/icons";
+import { callBackend, CommandNames } from "@/api";
+import { PagedTable, type PagedRow } from "@/components/PagedTable";
+import { SectionCard } from "@/components/SectionCard";
+import { formatTime } from "@/lib/time";
+import { toast } from "@/lib/toast";
+import { getToken } from "@/state/member";
+import { useRefresh } from "@/state/refresh";
+import { useRefreshedList } from "@/state/useRefreshedList";
+import { recordPages, type RecordKind } from "./recordKinds";
+
+type RecordRow = Record<string, any>;
+
+const claimHint = "如需领取转区返利,请点击表格最右侧的 领取 按钮已领取转区返利.";
+
+/** One kind of the member's records in a paged table, loaded at mount and at every page refresh. */
+export function RecordPage({ kind }: { kind: RecordKind }) {
+  const shape = recordPages[kind];
+  const { refreshContent } = useRefresh();
+  const [claiming, setClaiming] = useState(false);
+
+  const load = useCallback(async () => callBackend<RecordRow[]>(CommandNames.user.getUserData, { token: await getToken(), data: kind }), [kind]);
+  const prepare = useCallback(
+    (record: RecordRow) => {
+      const shown = { ...record };
+      for (const field of shape.timeFields) shown[field] = formatTime(record[field]);
+      return shown;
+    },
+    [shape],
+  );
+  const { items, loading } = useRefreshedList(load, prepare, shape.failure);
+
+  const claim = useCallback(
+    async (row: PagedRow) => {
+      setClaiming(true);
+      try {
+        const token = await getToken();
+        const result = await callBackend(CommandNames.user.getTransferReward, { token, data: JSON.stringify({ id: row.id }) });
+        if (result.code === 0) {
+          toast.success(result.msg);
+          refreshContent();
+        } else toast.error(result.msg);
+      } catch {
+        toast.error("领取失败,请稍后重试...");
+      } finally {
+        setClaiming(false);
+      }
+    },
+    [refreshContent],
+  );
+  const claims = useMemo(() => ({ claim, claiming }), [claim, claiming]);
+  const renderCell = useCallback(
+    (row: PagedRow, key: string) => (shape.cells[key] ? shape.cells[key](row, claims) : row[key]),
+    [shape, claims],
+  );
+
+  const extra =
+    kind === "gameRes" ? (
+      <Chip color="primary" variant="flat" startContent={<ExclamationCircleOutlined />}>
+        {claimHint}
+      </Chip>
+    ) : undefined;
+
+  return (
+    <SectionCard title={shape.title} extra={extra} bodyClassName="bg-content2">
+      <PagedTable columns={shape.columns} data={items} loading={loading} renderCell={renderCell} />
+    </SectionCard>
+  );
+}
