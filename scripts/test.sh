@@ -5,6 +5,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 "$root/scripts/setup.sh"
 # The end-to-end journeys drive the launcher through WebDriver: a build that allows it.
-"$root/scripts/build.sh" -DLUDORA_AUTOMATION=ON -DLUDORA_JOURNEYS="${LUDORA_JOURNEYS:-OFF}"
+"$root/scripts/build.sh" -DLUDORA_AUTOMATION=ON
 cd "$build"
 ctest --output-on-failure -j"$(nproc)" --timeout 600

@@ -329,13 +329,19 @@ export class Launcher {
     await waitFor(async () => (await this.elements(text, { exact })).length === 0, { timeout, what: `"${text}" to go` });
   }
 
-  /** True when a press at the element's centre reaches it, not a dialog's backdrop, a toast or anything else over it. */
+  /**
+   * True when a press at the element's centre reaches it, not a dialog's backdrop, a toast or
+   * anything else over it. An element out of view is scrolled in first, as WebDriver's click
+   * does; one in view stays put, so that what the pointer is over does not change.
+   */
   async reachable(element) {
     return this.read(
-      // Scrolled into view as WebDriver's click does it.
       `const target = arguments[0];
-       target.scrollIntoView({ block: 'end', inline: 'nearest' });
-       const box = target.getBoundingClientRect();
+       let box = target.getBoundingClientRect();
+       if (box.top < 0 || box.left < 0 || box.bottom > innerHeight || box.right > innerWidth) {
+         target.scrollIntoView({ block: 'end', inline: 'nearest' });
+         box = target.getBoundingClientRect();
+       }
        const hit = document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2);
        return !!hit && (hit === target || target.contains(hit));`,
       element,
@@ -407,6 +413,33 @@ export class Launcher {
         ),
       { timeout, what: 'the element to stop moving' },
     );
+  }
+
+  /**
+   * Presses the button `label` of `area` (a card) that shows only while the pointer is over the
+   * area, as a person does: the area brought into view, the pointer over it, and the press only
+   * once the button has finished sliding in. A press during the slide lands beside the button.
+   */
+  async pressOnHover(area, label, { timeout = patience } = {}) {
+    await this.read("arguments[0].scrollIntoView({ block: 'center', inline: 'nearest' });", area);
+    await this.driver.actions().move({ origin: area }).perform();
+    const button = await waitFor(
+      async () => {
+        for (const b of await area.findElements(By.css('button')))
+          if ((await b.getAttribute('textContent')).trim() === label) return b;
+      },
+      { timeout, what: `the button ${label}` },
+    );
+    await waitFor(
+      async () =>
+        (await this.read(
+          `const bar = arguments[0].parentElement;
+           return getComputedStyle(bar).opacity === '1' && bar.getAnimations().length === 0;`,
+          button,
+        )) && (await this.reachable(button)),
+      { timeout, what: `the button ${label} shown, with nothing over it` },
+    );
+    await this.driver.actions().move({ origin: button }).click().perform();
   }
 
   /** An element by its accessible name (icon buttons carry their tooltip text as one). */

@@ -20,16 +20,7 @@ async function gamePath(home) {
 }
 
 /** Presses a card's action as a person does: the pointer over the card, then the button. */
-async function cardAction(app, id, label) {
-  const card = await app.find(`[data-game-card="${id}"]`);
-  await app.driver.actions().move({ origin: card }).perform();
-  const button = await waitFor(async () => {
-    for (const b of await card.findElements(By.css('button'))) if ((await b.getAttribute('textContent')).trim() === label) return b;
-  }, { what: `the button ${label} of card ${id}` });
-  await sleep(600); // the action bar slides up over 0.5 s
-  await waitFor(() => app.reachable(button), { what: `nothing over the button ${label}` });
-  await app.driver.actions().move({ origin: button }).click().perform();
-}
+const cardAction = async (app, id, label) => app.pressOnHover(await app.find(`[data-game-card="${id}"]`), label);
 
 const clickTab = async (app, title) => (await app.find(`[role=tab][data-key="${title}"]`)).click();
 

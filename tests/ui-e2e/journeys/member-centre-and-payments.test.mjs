@@ -253,12 +253,7 @@ journey('a recharge exchange from the member centre and from a game card sends t
   await waitFor(async () => (await balanceOf(app, 'bal')) === afterFirst, { what: 'the balance after the exchange' });
 
   await app.clickText('推荐游戏');
-  const card = await app.find('[data-game-card="102"]');
-  await app.driver.actions().move({ origin: card }).perform();
-  const exchange = await buttonIn(card, '兑换充值');
-  await app.stopsMoving(exchange); // the action bar slides up over the cover
-  await waitFor(() => app.reachable(exchange), { what: 'nothing over 兑换充值' });
-  await app.driver.actions().move({ origin: exchange }).click().perform();
+  await app.pressOnHover(await app.find('[data-game-card="102"]'), '兑换充值');
   box = await dialog(app, '充值兑换');
   await app.waitForText('仙玉');
   await fillExchange(app, box, { account: 'tj2026', amount: 50, payWith: '苍穹币' });

@@ -1,5 +1,4 @@
 // How a person reaches the member pages, and what the journeys read off them.
-import { waitFor } from '../harness.mjs';
 
 // The title bar's member-centre menu entries, the links of the member-centre page (a text, or
 // the picture a control shows), and the title bar's icon buttons.
@@ -25,14 +24,7 @@ export async function openPage(app, name) {
 
 /** A game's details page, as a person opens it: the card's 详情介绍, then the quick view's 前往详情页. */
 export async function openGameDetails(app, id) {
-  const card = await app.find(`[data-game-card="${id}"]`);
-  await app.driver.actions().move({ origin: card }).perform();
-  const button = await waitFor(async () => {
-    for (const b of await card.findElements({ css: 'button' })) if ((await b.getAttribute('textContent')).trim() === '详情介绍') return b;
-  }, { what: `the details button of card ${id}` });
-  await app.stopsMoving(button); // the action bar slides up
-  await waitFor(() => app.reachable(button), { what: 'nothing over the details button' });
-  await app.driver.actions().move({ origin: button }).click().perform();
+  await app.pressOnHover(await app.find(`[data-game-card="${id}"]`), '详情介绍');
   await app.clickText('前往详情页');
 }
 
