@@ -17,6 +17,7 @@
 #include "core/app.h"
 #include "core/game_directory.h"
 #include "platform/folder.h"
+#include "platform/memory.h"
 #include "platform/release_file.h"
 
 namespace ludora {
@@ -338,6 +339,11 @@ Task<void> run_download(Runtime& runtime, DownloadRequest request) {
       co_return;
     }
   }
+
+  // However the transfer ends, the memory its chunks went through is not kept.
+  struct ReleaseAtEnd {
+    ~ReleaseAtEnd() { platform::release_free_memory(); }
+  } release_at_end;
 
   http::Request get;
   get.url = request.url;

@@ -156,8 +156,8 @@ TEST(PageCalls, OneTurnsCallsRunInOrderAndOnesFaultTouchesNoOther) {
   const std::string document = page.wait_document(page.documents());
   page.value("seen.length = 0");
 
-  // A throwing function, and arguments that are no JSON at all (the gathered script cannot run
-  // as a whole): each fails alone, the others run, in order.
+  // A throwing function, arguments that are no JSON at all (the gathered calls cannot run as a
+  // whole) and arguments that are not text: each fails alone, the others run, in order.
   struct Case {
     const char* name;
     platform::PageCall faulty;
@@ -167,6 +167,7 @@ TEST(PageCalls, OneTurnsCallsRunInOrderAndOnesFaultTouchesNoOther) {
   const Case cases[] = {
       {"a function that throws", page_call("fail", "[3]"), "handler fault 3", json{1, 2, "fail:3", 4, 5}},
       {"arguments that do not parse", page_call("record", "[3,"), "", json{1, 2, 4, 5}},
+      {"arguments that are not UTF-8", page_call("record", "[\"\xff\xfe\"]"), "UTF-8", json{1, 2, 4, 5}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/linux/desktop/glib_handles.h"
 #include "platform/linux/desktop/main_queue.h"
 #include "platform/linux/desktop/uri_scheme.h"
@@ -122,6 +124,11 @@ class ScriptBatch {
       if (done) done(Error{"window not found"});
       return;
     }
+    // The calls reach the page as text; bytes that are not UTF-8 would reach it as some other text.
+    if (!g_utf8_validate(call.arguments.data(), static_cast<gssize>(call.arguments.size()), nullptr)) {
+      if (done) done(Error{"arguments that are not UTF-8 text"});
+      return;
+    }
     entries_.push_back({std::move(call), std::move(document), std::move(done)});
     if (source_ == 0) source_ = g_idle_add_full(G_PRIORITY_DEFAULT, &ScriptBatch::on_turn, this, nullptr);
   }
@@ -133,9 +140,13 @@ class ScriptBatch {
     if (entries_.empty() || view_ == nullptr) return;
     auto sent = std::make_unique<std::vector<Entry>>(std::move(entries_));
     entries_.clear();
-    const std::string script = batch_script(*sent);
-    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, &ScriptBatch::on_batch_done, sent.release());
+    const Batch batch = batch_of(*sent);
+    GVariantDict arguments;
+    g_variant_dict_init(&arguments, nullptr);
+    g_variant_dict_insert_value(&arguments, "calls", g_variant_new_string(batch.calls.c_str()));
+    webkit_web_view_call_async_javascript_function(
+        view_, batch.function.c_str(), static_cast<gssize>(batch.function.size()), g_variant_dict_end(&arguments),
+        nullptr, nullptr, nullptr, &ScriptBatch::on_batch_done, sent.release());
   }
 
   // The view is gone: what is queued fails.
@@ -187,18 +198,27 @@ class ScriptBatch {
     return index;
   }
 
-  // The calls travel as one JSON text, [wants an outcome, document or -1, function, arguments]
-  // each, which the page's JSON reader takes far faster than its script compiler would take the
-  // same as code. The distinct functions are small functions that name them, looked up again
-  // for every call (an earlier call may replace one). Calls with an outcome push it, in order:
-  // "v" and the value's JSON text, or "e" and the exception's text. An exception nobody waits for
-  // is thrown again outside the batch, so that the page still reports it.
-  static std::string batch_script(const std::vector<Entry>& entries) {
+  // A batch: a function of the page, and the calls as one JSON text handed to it as its argument
+  // "calls", data that the page's JSON reader takes far faster than its script compiler would
+  // take the same as code. Each call is [wants an outcome, document or -1, function, arguments].
+  // The distinct functions are small functions that name them, looked up again for every call (an
+  // earlier call may replace one). The loop over the calls is defined once per document and kept,
+  // so that the engine compiles it once and optimises it as it grows hot. Calls with an outcome
+  // push it, in order: "v" and the value's JSON text, or "e" and the exception's text; they come
+  // back as one JSON text. An exception nobody waits for is thrown again outside the batch, so
+  // that the page still reports it.
+  struct Batch {
+    std::string function;
+    std::string calls;
+  };
+
+  static Batch batch_of(const std::vector<Entry>& entries) {
     std::vector<const std::string*> functions;
     std::vector<const std::string*> documents;
-    std::size_t size = 1024;
+    Batch batch;
+    std::size_t size = 2;
     for (const auto& entry : entries) size += entry.call.arguments.size() + 16;
-    std::string calls;
+    std::string& calls = batch.calls;
     calls.reserve(size);
     calls += '[';
     for (const auto& entry : entries) {
@@ -208,68 +228,70 @@ class ScriptBatch {
       calls += ',';
       calls += std::to_string(index_in(functions, entry.call.function));
       calls += ',';
-      // Inside a raw template literal: "`" and "$" can stand only inside JSON strings, where
-      // their escapes mean the same.
-      for (char c : entry.call.arguments) {
-        if (c == '`')
-          calls += "\\u0060";
-        else if (c == '$')
-          calls += "\\u0024";
-        else
-          calls += c;
-      }
+      calls += entry.call.arguments;
       calls += ']';
     }
     calls += ']';
-    std::string out;
-    out.reserve(calls.size() + 1024);
-    out += "(function(){var d=window.__ludoraDocument,r=[],F=[";
-    for (const std::string* function : functions) out += "function(){return(" + *function + "\n)},";
-    out += "],D=[";
-    for (const std::string* document : documents) out += document_literal(*document) + ",";
-    out += "],c=JSON.parse(String.raw`";
-    out += calls;
-    out +=
-        "`);function j(v){var s=JSON.stringify(v);return s===undefined?\"undefined\":s}"
+    std::string& out = batch.function;
+    out =
+        "var R=window.__ludoraBatch;"
+        "if(typeof R!==\"function\"){"
+        "R=function(F,D,c){var d=window.__ludoraDocument,r=[];"
+        "function j(v){var s=JSON.stringify(v);return s===undefined?\"undefined\":s}"
         "function f(e){try{return \"e\"+String(e)}catch(x){return \"e\"}}"
         "for(var i=0;i<c.length;i++){var e=c[i];"
         "if(e[1]>=0&&D[e[1]]!==d){if(e[0])r.push(\"vfalse\");continue}"
         "try{var g=F[e[2]](),v=typeof g===\"function\"?g.apply(undefined,e[3]):false;"
         "if(e[0])r.push(\"v\"+j(v))}"
         "catch(x){if(e[0])r.push(f(x));else setTimeout(function(x){throw x},0,x)}}"
-        "return r})()";
-    return out;
+        "return JSON.stringify(r)};"
+        "Object.defineProperty(window,\"__ludoraBatch\",{value:R})}"
+        "return R([";
+    for (const std::string* function : functions) out += "function(){return(" + *function + "\n)},";
+    out += "],[";
+    for (const std::string* document : documents) out += document_literal(*document) + ",";
+    out += "],JSON.parse(calls))";
+    return batch;
+  }
+
+  // Each call as code of its own, so that no call's fault reaches another.
+  static void each_alone(WebKitWebView* view, std::vector<Entry>& entries) {
+    for (auto& entry : entries) {
+      evaluate_alone(view,
+                     "(function(g){return typeof g===\"function\"?g.apply(undefined," + entry.call.arguments +
+                         "\n):false})(" + entry.call.function + "\n)",
+                     entry.document, std::move(entry.done));
+    }
   }
 
   static void on_batch_done(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<std::vector<Entry>> sent(static_cast<std::vector<Entry>*>(data));
     auto* view = WEBKIT_WEB_VIEW(source);
     ErrorSlot error;
-    Owned<JSCValue> value(webkit_web_view_evaluate_javascript_finish(view, result, error.out()));
-    if (!value || !jsc_value_is_array(value.get())) {
+    Owned<JSCValue> value(webkit_web_view_call_async_javascript_function_finish(view, result, error.out()));
+    GText text(value && jsc_value_is_string(value.get()) ? jsc_value_to_string(value.get()) : nullptr);
+    const nlohmann::json outcomes = text ? nlohmann::json::parse(text.get(), nullptr, false) : nlohmann::json();
+    if (!outcomes.is_array()) {
       // The batch as a whole did not run (arguments that do not parse, say): each call alone,
       // so that no call's fault reaches another.
       if (sent->size() == 1) {
         if (sent->front().done) sent->front().done(Error{error.text("evaluation failed")});
         return;
       }
-      for (auto& entry : *sent) {
-        evaluate_alone(view,
-                       "(function(g){return typeof g===\"function\"?g.apply(undefined," + entry.call.arguments +
-                           "\n):false})(" + entry.call.function + "\n)",
-                       entry.document, std::move(entry.done));
-      }
+      each_alone(view, *sent);
       return;
     }
-    guint index = 0;
+    std::size_t index = 0;
     for (auto& entry : *sent) {
       if (!entry.done) continue;
-      Owned<JSCValue> item(jsc_value_object_get_property_at_index(value.get(), index++));
-      GText text(jsc_value_is_string(item.get()) ? jsc_value_to_string(item.get()) : nullptr);
-      if (text && text.get()[0] == 'v') {
-        entry.done(std::string(text.get() + 1));
+      const nlohmann::json* item = index < outcomes.size() ? &outcomes[index] : nullptr;
+      ++index;
+      const std::string* outcome = item != nullptr ? item->get_ptr<const std::string*>() : nullptr;
+      if (outcome != nullptr && !outcome->empty() && (*outcome)[0] == 'v') {
+        entry.done(outcome->substr(1));
       } else {
-        entry.done(Error{text && text.get()[0] == 'e' ? std::string(text.get() + 1) : "evaluation failed"});
+        entry.done(Error{outcome != nullptr && !outcome->empty() && (*outcome)[0] == 'e' ? outcome->substr(1)
+                                                                                         : "evaluation failed"});
       }
     }
   }
