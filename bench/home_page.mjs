@@ -141,7 +141,10 @@ async function bareStart(work) {
 
 // --- 3. the home page at 20 and 2,000 games ---
 
-const cards = (app) => app.read('return document.querySelectorAll("[data-game-card]").length;');
+// How many cards the grid holds (a long grid puts only those near the screen in the document),
+// once at least one of them is there.
+const cards = (app) =>
+  app.read('const grid = document.querySelector("[data-cards]"); return grid && grid.querySelector("[data-game-card]") ? Number(grid.dataset.cards) : 0;');
 const painted = (app) => app.driver.executeAsyncScript('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
 
 async function homePage(count) {
@@ -156,6 +159,7 @@ async function homePage(count) {
     await painted(app);
     await sleep(2000);
     const rendered = memory(app.pid);
+    const inDocument = await app.read('return document.querySelectorAll("[data-game-card]").length;');
     const coversAtStart = (await service.requests({ server: 'member' })).filter((r) => r.path.startsWith('/uploads/cover-')).length;
 
     const paint = [];
@@ -185,6 +189,7 @@ async function homePage(count) {
     return {
       games: count,
       cards: listed,
+      inDocument,
       homeToGridMs: Math.round(median(paint)),
       searchBeyondSettleMs: Math.round(median(search)),
       ...rendered,

@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import { Children, useLayoutEffect, useRef, useState, type ReactNode, type RefObject } from "react";
 import { Skeleton } from "@heroui/react";
 import { mergeClasses } from "@/lib/mergeClasses";
 
@@ -18,13 +18,102 @@ export function PlaceholderCards() {
   );
 }
 
+/** The height of every card of a grid, in pixels (the h-[265px] of the cards). */
+export const CARD_HEIGHT = 265;
+// Below this many cards a grid puts all of them in the document; a longer one only the rows on
+// and near the screen, so that a catalogue of thousands renders and searches as fast as one page.
+export const WINDOWED_FROM = 120;
+
 /** The grid of game and tool cards: four columns from 768 px, two from 640 px, else one. */
 export function CardGrid({ loading, className, children }: { loading: boolean; className?: string; children: ReactNode }) {
+  const cards = Children.toArray(children);
+  const grid = useRef<HTMLDivElement>(null);
+  const shown = useShownRows(grid, loading ? 0 : cards.length);
   return (
-    <div className={mergeClasses("grid grid-cols-1 gap-2 sm:grid-cols-2 md:grid-cols-4", className)}>
-      {loading ? <PlaceholderCards /> : children}
+    <div
+      ref={grid}
+      data-cards={loading ? undefined : cards.length}
+      className={mergeClasses("grid grid-cols-1 gap-2 sm:grid-cols-2 md:grid-cols-4", className)}
+      style={shown ? { paddingTop: shown.above, paddingBottom: shown.below } : undefined}
+    >
+      {loading ? <PlaceholderCards /> : shown ? cards.slice(shown.first, shown.end) : cards}
     </div>
   );
+}
+
+interface ShownRows {
+  first: number; // index of the first card in the document
+  end: number; // one past the last
+  above: number; // pixels of rows left out above and below
+  below: number;
+}
+
+/** The nearest ancestor that scrolls the grid (the page's content area), or the document's. */
+function scrollerOf(element: HTMLElement): HTMLElement {
+  for (let node = element.parentElement; node; node = node.parentElement) {
+    const overflow = getComputedStyle(node).overflowY;
+    if (overflow === "auto" || overflow === "scroll") return node;
+  }
+  return document.documentElement;
+}
+
+/**
+ * For a grid of `count` cards from WINDOWED_FROM on, the cards of the rows within one screen of
+ * the visible part; null for a shorter grid, which shows every card. Follows scrolling and
+ * resizing.
+ */
+function useShownRows(grid: RefObject<HTMLDivElement | null>, count: number): ShownRows | null {
+  const windowed = count >= WINDOWED_FROM;
+  const [shown, setShown] = useState<ShownRows | null>(null);
+  useLayoutEffect(() => {
+    const element = grid.current;
+    if (!windowed || !element) return;
+    const scroller = scrollerOf(element);
+    const measure = () => {
+      const style = getComputedStyle(element);
+      const columns = Math.max(1, style.gridTemplateColumns.split(" ").filter(Boolean).length);
+      const row = CARD_HEIGHT + (parseFloat(style.rowGap) || 0);
+      const rows = Math.ceil(count / columns);
+      const view = scroller.clientHeight || window.innerHeight;
+      // Where the scroller's visible part starts, measured from the grid's top, where its first
+      // row is, in the document or in the padding that stands for the rows left out.
+      const top = scroller.getBoundingClientRect().top - element.getBoundingClientRect().top;
+      const firstRow = Math.min(rows, Math.max(0, Math.floor((top - view) / row)));
+      const endRow = Math.min(rows, Math.max(firstRow, Math.ceil((top + 2 * view) / row)));
+      const next: ShownRows = {
+        first: firstRow * columns,
+        end: Math.min(count, endRow * columns),
+        above: firstRow * row,
+        below: (rows - endRow) * row,
+      };
+      setShown((current) =>
+        current && current.first === next.first && current.end === next.end && current.above === next.above && current.below === next.below
+          ? current
+          : next,
+      );
+    };
+    let frame = 0;
+    const onChange = () => {
+      if (frame === 0)
+        frame = requestAnimationFrame(() => {
+          frame = 0;
+          measure();
+        });
+    };
+    measure();
+    const target = scroller === document.documentElement ? window : scroller;
+    target.addEventListener("scroll", onChange, { passive: true });
+    const resized = new ResizeObserver(onChange);
+    resized.observe(scroller);
+    return () => {
+      cancelAnimationFrame(frame);
+      target.removeEventListener("scroll", onChange);
+      resized.disconnect();
+    };
+  }, [grid, count, windowed]);
+  if (!windowed) return null;
+  // Before the first measure: a screenful or two from the top, never the whole list.
+  return shown ?? { first: 0, end: Math.min(count, WINDOWED_FROM / 2), above: 0, below: 0 };
 }
 
 /**

@@ -40,6 +40,8 @@ export function GameCard({ game, badgesFilled, actions }: { game: GameRecord; ba
       {game.showtime == 1 && (
         <OpenTimeBadge
           otime={game.otime}
+          // A card scrolled into a long grid shows its text at once, not at the next tick.
+          writeAtOnce={badgesFilled}
           className={mergeClasses(
             "bottom-[60px] left-[5px] group-hover:translate-y-2 group-hover:opacity-0",
             badgesFilled ? "opacity-100" : "opacity-0",
