@@ -5,6 +5,8 @@
 #include <iterator>
 #include <utility>
 
+#include <boost/asio/post.hpp>
+
 #include "core/settings_store.h"
 #include "shell/command_args.h"
 
@@ -42,6 +44,7 @@ struct Bridge::PluginCommand {
   std::string_view key;
   std::vector<ArgSpec> args;
   Result<json> (Bridge::*run)(const Args&);
+  bool waits_for_disk = true;  // run on the bridge's own thread, in order
 
   // The name the rejection texts give: the part after the vertical bar.
   std::string_view name() const { return key.substr(key.find('|') + 1); }
@@ -50,15 +53,19 @@ struct Bridge::PluginCommand {
 const std::vector<Bridge::PluginCommand>& Bridge::plugin_commands() {
   static const std::vector<PluginCommand> table = {
       {"plugin:store|load", {{"path", ArgType::text}}, &Bridge::store_load},
-      {"plugin:store|get", {{"rid", ArgType::whole_number}, {"key", ArgType::text}}, &Bridge::store_get},
+      // In memory only: done at once, so that a change made just before the program ends is in
+      // its final save.
+      {"plugin:store|get", {{"rid", ArgType::whole_number}, {"key", ArgType::text}}, &Bridge::store_get, false},
       {"plugin:store|set",
        {{"rid", ArgType::whole_number}, {"key", ArgType::text}, {"value", ArgType::value}},
-       &Bridge::store_set},
+       &Bridge::store_set,
+       false},
       {"plugin:store|save", {{"rid", ArgType::whole_number}}, &Bridge::store_save},
       // The member token's protection at rest.
       {"plugin:protect|protect", {{"text", ArgType::text}}, &Bridge::protect},
       {"plugin:protect|unprotect", {{"text", ArgType::text}}, &Bridge::unprotect},
-      {"plugin:opener|open_url", {{"url", ArgType::text}}, &Bridge::open_url},
+      // Hands the address to the desktop, which answers at once.
+      {"plugin:opener|open_url", {{"url", ArgType::text}}, &Bridge::open_url, false},
   };
   return table;
 }
@@ -174,8 +181,15 @@ void Bridge::plugin_command(const std::string& name, const std::variant<json, By
   if (command == table.end()) return reply(reply_answer(Answer::reject(unknown_command_text(name))));
   auto args = read_args(command->name(), command->args, payload, nullptr);
   if (auto* rejection = std::get_if<std::string>(&args)) return reply(reply_answer(Answer::reject(*rejection)));
-  auto done = (this->*command->run)(std::get<Args>(args));
-  reply(done ? reply_value(done.value()) : reply_answer(Answer::reject(done.error())));
+  auto run = [this, run = command->run, args = std::get<Args>(std::move(args)), reply] {
+    auto done = (this->*run)(args);
+    reply(done ? reply_value(done.value()) : reply_answer(Answer::reject(done.error())));
+  };
+  if (command->waits_for_disk) {
+    boost::asio::post(disk_work_, std::move(run));
+  } else {
+    run();
+  }
 }
 
 Result<std::shared_ptr<SettingsStore>> Bridge::store_of(std::uint32_t rid) {

@@ -13,6 +13,8 @@
 #include <variant>
 #include <vector>
 
+#include <boost/asio/thread_pool.hpp>
+
 #include "common/result.h"
 #include "core/app.h"
 #include "core/command.h"
@@ -81,6 +83,11 @@ class Bridge {
   std::mutex stores_mutex_;
   std::map<std::uint32_t, std::shared_ptr<SettingsStore>> stores_;  // by resource id
   std::uint32_t next_rid_ = 1;
+  // A store's load and save and the protection commands wait for the disk (a save's flush, the
+  // key file): they run here, one at a time in the order they came, never on the caller's
+  // thread, which is the main loop's. Last, so that it has ended before the members its work
+  // reaches go.
+  boost::asio::thread_pool disk_work_{1};
 };
 
 // The reply objects the page's transport reads.

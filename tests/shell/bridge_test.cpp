@@ -3,8 +3,11 @@
 #include "shell/bridge.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -63,16 +66,48 @@ struct BridgeRig {
     return s;
   }
 
-  // Posts one message and gives the replies that arrived (normally exactly one).
+  // The replies to one message, as they arrive from whichever thread answers.
+  struct Replies {
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::vector<json> texts;
+    std::vector<std::thread::id> threads;
+
+    // What has arrived once there are n replies, or after 10 s.
+    std::vector<json> wait(std::size_t n) {
+      std::unique_lock lock(mutex);
+      arrived.wait_for(lock, std::chrono::seconds(10), [&] { return texts.size() >= n; });
+      return texts;
+    }
+  };
+
+  // Sends one message as the page does, without waiting for its answer.
+  std::shared_ptr<Replies> send(const json& body, std::string label = "main", std::string origin = "ludora://localhost",
+                                std::string document = "d0") {
+    auto replies = std::make_shared<Replies>();
+    bridge.handle(platform::PageMessage{std::move(label), std::move(origin), body.dump(), std::move(document)},
+                  [replies](std::string text) {
+                    std::lock_guard lock(replies->mutex);
+                    replies->texts.push_back(json::parse(text));
+                    replies->threads.push_back(std::this_thread::get_id());
+                    replies->arrived.notify_all();
+                  });
+    last_replies = replies;
+    return replies;
+  }
+
+  // Posts one message and gives the replies that arrived (normally exactly one). A plug-in
+  // command's answer is waited for; the program's own commands answer when their test says.
   std::vector<json> post(const json& body, std::string label = "main", std::string origin = "ludora://localhost",
                          std::string document = "d0") {
-    auto replies = std::make_shared<std::vector<json>>();
-    bridge.handle(platform::PageMessage{std::move(label), std::move(origin), body.dump(), std::move(document)},
-                  [replies](std::string text) { replies->push_back(json::parse(text)); });
-    last_replies = replies;
-    return *replies;
+    auto replies = send(body, std::move(label), std::move(origin), std::move(document));
+    const bool plugin =
+        body.contains("cmd") && body["cmd"].is_string() && body["cmd"].get<std::string>().starts_with("plugin:");
+    if (plugin) return replies->wait(1);
+    std::lock_guard lock(replies->mutex);
+    return replies->texts;
   }
-  std::shared_ptr<std::vector<json>> last_replies;
+  std::shared_ptr<Replies> last_replies;
 };
 
 json ok(json value) { return json{{"ok", true}, {"value", std::move(value)}}; }
@@ -170,10 +205,8 @@ TEST(Bridge, RejectsUnknownNamesAndBadArgumentsWithTheRealDispatcher) {
               ElementsAre(refused("Command Set_complete not found")));
   EXPECT_THAT(rig.post({{"cmd", ""}, {"args", json::object()}}), ElementsAre(refused("Command  not found")));
   // Task commands answer from the runtime.
-  rig.post({{"cmd", "set_complete"}, {"args", json::object()}});
-  auto replies = rig.last_replies;
-  for (int i = 0; i < 500 && replies->empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  EXPECT_THAT(*replies, ElementsAre(refused("command set_complete missing required key task")));
+  EXPECT_THAT(rig.send({{"cmd", "set_complete"}, {"args", json::object()}})->wait(1),
+              ElementsAre(refused("command set_complete missing required key task")));
 }
 
 TEST(Bridge, ChannelsDeliverInOrderUntilThePageNoLongerKnowsThem) {
@@ -242,6 +275,30 @@ TEST(Bridge, StoreCommandsShareTheNativeStore) {
   native.value()->set("gamePath", json{{"path", "/g/"}});
   EXPECT_THAT(rig.post({{"cmd", "plugin:store|get"}, {"args", {{"rid", id}, {"key", "gamePath"}}}}),
               ElementsAre(ok(json{{"path", "/g/"}})));
+}
+
+// A store's load and save and the protection wait for the disk: the main loop that hands the
+// page's messages over must not. They keep the order they came in, after the changes made before.
+TEST(Bridge, DiskCommandsRunOffTheCallersThreadInTheirOrder) {
+  BridgeRig rig;
+  std::vector<std::shared_ptr<BridgeRig::Replies>> off_thread;
+  off_thread.push_back(rig.send({{"cmd", "plugin:store|load"}, {"args", {{"path", "config.dat"}}}}));
+  const json id = off_thread[0]->wait(1).at(0).at("value");
+  // Sent one after another without waiting for the answers, as a page's calls may be.
+  for (int n = 1; n <= 20; ++n) {
+    rig.send({{"cmd", "plugin:store|set"}, {"args", {{"rid", id}, {"key", "n"}, {"value", n}}}});
+  }
+  off_thread.push_back(rig.send({{"cmd", "plugin:store|save"}, {"args", {{"rid", id}}}}));
+  off_thread.push_back(rig.send({{"cmd", "plugin:protect|protect"}, {"args", {{"text", "t"}}}}));
+  off_thread.push_back(rig.send({{"cmd", "plugin:protect|unprotect"}, {"args", {{"text", "sealed:t"}}}}));
+  for (const auto& replies : off_thread) {
+    ASSERT_THAT(replies->wait(1), testing::SizeIs(1));
+    EXPECT_TRUE(replies->texts[0]["ok"].get<bool>()) << replies->texts[0];
+    EXPECT_NE(replies->threads[0], std::this_thread::get_id());
+  }
+  EXPECT_EQ(json::parse(test::read_file(rig.rig.dir / "config.dat"))["n"], 20);
+  EXPECT_EQ(off_thread[2]->texts[0], ok("sealed:t"));
+  EXPECT_EQ(off_thread[3]->texts[0], ok("t"));
 }
 
 TEST(Bridge, StoreCommandsRejectBadArguments) {
