@@ -120,7 +120,7 @@ Error ended_with_context(const Transfer& t) {
 }
 
 // libcurl's own receive buffer for streamed bodies: large reads, few wake-ups.
-constexpr long stream_receive_buffer = 512 * 1024;
+constexpr long stream_receive_buffer = 512L * 1024;
 // What is gathered while the reader is busy, before the transfer is held back.
 constexpr std::size_t stream_buffer_limit = 1 << 20;
 
@@ -719,7 +719,8 @@ void StreamHandle::start(WaiterPtr<Result<Head>> head_done) {
   driver_->start(transfer_);
 }
 
-StreamHandle::~StreamHandle() { driver_->cancel(transfer_); }
+// Only a lock that cannot be taken throws here, and that ends the program either way.
+StreamHandle::~StreamHandle() { driver_->cancel(transfer_); }  // NOLINT(bugprone-exception-escape)
 
 void StreamHandle::next(WaiterPtr<Result<std::optional<std::string>>> done) {
   driver_->next(transfer_, std::move(done));

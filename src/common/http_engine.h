@@ -71,7 +71,8 @@ class StreamHandle {
       : driver_(std::move(driver)), transfer_(std::move(transfer)) {}
   StreamHandle(const StreamHandle&) = delete;
   StreamHandle& operator=(const StreamHandle&) = delete;
-  ~StreamHandle();  // cancels the transfer if it is still running
+  // Cancels the transfer if it is still running.
+  ~StreamHandle();  // NOLINT(bugprone-exception-escape): see the definition
 
   // Starts the exchange; head_done gets the final response's head once it has arrived (or the
   // failure before that). Called once.

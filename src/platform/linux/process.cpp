@@ -55,7 +55,7 @@ Result<void> run_on_thread(std::size_t stack_bytes, std::function<void()> fn) {
       },
       work.get());
   if (started != 0) return Error{std::strerror(started)};
-  work.release();  // the thread owns it now
+  (void)work.release();  // the thread owns it now
   pthread_join(thread, nullptr);
   return {};
 }

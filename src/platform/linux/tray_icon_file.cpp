@@ -1,11 +1,11 @@
 #include "platform/linux/tray_icon_file.h"
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <optional>
 #include <string>
 #include <system_error>

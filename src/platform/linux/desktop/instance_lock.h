@@ -22,7 +22,7 @@ struct Handover {
 class InstanceLock {
  public:
   // A hand-over is a few hundred bytes sent at once: one larger, or slower than this, is dropped.
-  static constexpr std::size_t handover_limit = 64 * 1024;
+  static constexpr std::size_t handover_limit = std::size_t{64} * 1024;
   static constexpr std::chrono::milliseconds handover_deadline{2000};
 
   InstanceLock(std::filesystem::path folder, std::string identifier);
