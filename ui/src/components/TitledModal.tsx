@@ -37,8 +37,8 @@ export function TitledModal({ title, isOpen, onClose, width, motion, titleBackdr
         <ModalHeader
           className={mergeClasses(
             "justify-center border-b border-[#e3e3e3] text-large font-bold text-primary-600 dark:border-[#404040]",
-            // Over the picture the darkest shade of both themes (the dark theme reverses the scale).
-            titleBackdrop && "bg-cover bg-left-top bg-no-repeat text-primary-800 dark:text-primary-200",
+            // The picture only tints the header, so the title keeps the shade of every other one.
+            titleBackdrop && "bg-cover bg-left-top bg-no-repeat",
           )}
           style={titleBackdrop ? { backgroundImage: `url(${titleBackground})` } : undefined}
         >
