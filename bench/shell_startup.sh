@@ -1,7 +1,7 @@
 #!/bin/bash
 # Time from process start to the hand-over (less the start-up task's 1 s pause) and the memory of
 # the launcher with its web processes after it, beside a bare WebKitGTK window (MiniBrowser) in the
-# same run: time to its page's title being shown, and its memory then. Run by hand:
+# same run: time to its page's title being shown, and its memory then, at the launcher's size. Run by hand:
 #   bench/shell_startup.sh <build folder> [runs]
 # It starts its own virtual display, window manager and session bus.
 set -euo pipefail
@@ -62,8 +62,10 @@ for i in $(seq "$runs"); do
   start=$(now)
   "$browser" "file://$work/bare.html" >/dev/null 2>&1 &
   pid=$!
-  until xdotool search --onlyvisible --pid $pid --name 'bare-loaded' >/dev/null 2>&1; do sleep 0.01; done
+  until window=$(xdotool search --onlyvisible --pid $pid --name 'bare-loaded' 2>/dev/null); do sleep 0.01; done
   bare=$(echo "$(now) - $start" | bc)
+  # Its memory at the launcher's window size, so that the two are alike.
+  xdotool windowsize "${window%%$'\n'*}" 1300 870
   sleep 2
   bare_memory=$(memory $pid)
   kill $pid; wait $pid 2>/dev/null || true
