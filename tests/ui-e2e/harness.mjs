@@ -383,11 +383,15 @@ export class Launcher {
 
   /**
    * Opens the title bar's menu `menu` (its text) and chooses `item`, as a person does: only once
-   * an earlier menu has gone and the new one has stopped moving in; returns when it has closed.
+   * an earlier menu or dialog has gone (while a dialog closes, the rest of the page takes no
+   * press) and the new menu has stopped moving in; returns when it has closed.
    */
   async chooseFromMenu(menu, item, { timeout = patience } = {}) {
     const menus = () => this.read('return document.querySelectorAll("[role=menu]").length');
-    await waitFor(async () => (await menus()) === 0, { timeout, what: 'an earlier menu to close' });
+    await waitFor(async () => (await this.read('return document.querySelectorAll("[role=menu], [role=dialog]").length')) === 0, {
+      timeout,
+      what: 'an earlier menu or dialog to close',
+    });
     await this.clickText(menu, { timeout });
     const entry = await waitFor(
       async () => {
