@@ -94,12 +94,8 @@ class Harness {
 
  private:
   Harness() : app_{.runtime = runtime_, .stores = stores_, .windows = nullptr, .exit = [](int) {}} {
-    platform::DesktopConfig config;
-    config.identifier = "ludora-bench-" + std::to_string(getpid());
-    config.scheme = std::string(page_scheme);
-    config.own_origin = std::string(own_origin);
-    config.web_data_dir = folder_ / "web";
-    config.runtime_dir = folder_;
+    platform::DesktopConfig config =
+        own_origin_desktop("ludora-bench-" + std::to_string(getpid()), folder_ / "web", folder_);
     for (const char* label : {"bare", "shell"}) {
       platform::WindowSpec window;
       window.label = label;
@@ -110,7 +106,6 @@ class Harness {
       config.windows.push_back(window);
     }
     config.assets = [](std::string_view) { return platform::Asset{"text/html", bench_page}; };
-    config.own_origin_script = page_bootstrap_script();
     config.on_message = [this](platform::PageMessage message, platform::Reply reply) {
       const auto body = nlohmann::json::parse(message.body, nullptr, false);
       const std::string cmd = body.value("cmd", "");

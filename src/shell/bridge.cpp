@@ -181,8 +181,8 @@ void Bridge::plugin_command(const std::string& name, const std::variant<json, By
   if (command == table.end()) return reply(reply_answer(Answer::reject(unknown_command_text(name))));
   auto args = read_args(command->name(), command->args, payload, nullptr);
   if (auto* rejection = std::get_if<std::string>(&args)) return reply(reply_answer(Answer::reject(*rejection)));
-  auto run = [this, run = command->run, args = std::get<Args>(std::move(args)), reply] {
-    auto done = (this->*run)(args);
+  auto run = [this, handler = command->run, args = std::get<Args>(std::move(args)), reply] {
+    auto done = (this->*handler)(args);
     reply(done ? reply_value(done.value()) : reply_answer(Answer::reject(done.error())));
   };
   if (command->waits_for_disk) {
@@ -295,6 +295,18 @@ std::string page_bootstrap_script() {
   });
 })();
 )JS";
+}
+
+platform::DesktopConfig own_origin_desktop(std::string identifier, std::filesystem::path web_data_dir,
+                                           std::filesystem::path runtime_dir) {
+  platform::DesktopConfig config;
+  config.identifier = std::move(identifier);
+  config.scheme = std::string(page_scheme);
+  config.own_origin = std::string(own_origin);
+  config.web_data_dir = std::move(web_data_dir);
+  config.runtime_dir = std::move(runtime_dir);
+  config.own_origin_script = page_bootstrap_script();
+  return config;
 }
 
 }  // namespace ludora

@@ -3,6 +3,7 @@
 // routes plug-in commands after the capability check, and hands every other call to the
 // dispatcher as an Invocation whose answer settles the page's promise.
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -126,5 +127,10 @@ class PageChannel final : public Channel {
 // that answers and events find before the interface's module has loaded, and the opener's link
 // handling.
 std::string page_bootstrap_script();
+
+// A desktop whose pages are served by the own scheme at the own origin, with the bootstrap
+// script injected into them; the caller adds its windows, assets and handlers.
+platform::DesktopConfig own_origin_desktop(std::string identifier, std::filesystem::path web_data_dir,
+                                           std::filesystem::path runtime_dir);
 
 }  // namespace ludora

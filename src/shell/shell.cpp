@@ -69,15 +69,9 @@ void run_shell(const AssetTable& assets, std::span<const std::uint8_t> icon_png)
   services.dispatch = [](App& app, Invocation call) { return command_dispatcher(app, std::move(call)); };
   Bridge bridge(app, context.capability, std::move(services));
 
-  platform::DesktopConfig config;
-  config.identifier = context.identifier;
-  config.scheme = std::string(page_scheme);
-  config.own_origin = std::string(own_origin);
-  config.web_data_dir = dirs.value().webview;
-  config.runtime_dir = dirs.value().runtime;
+  platform::DesktopConfig config = own_origin_desktop(context.identifier, dirs.value().webview, dirs.value().runtime);
   config.windows = context.windows;
   config.assets = [&assets](std::string_view path) { return serve(assets, path); };
-  config.own_origin_script = page_bootstrap_script();
   config.icon_png.assign(icon_png.begin(), icon_png.end());
   config.automation = automation;
   config.on_start = [log_dir = dirs.value().logs, &app, &desktop, icon_png]() -> Result<void> {

@@ -88,12 +88,8 @@ class Page {
 
  private:
   Page() {
-    platform::DesktopConfig config;
-    config.identifier = "ludora-page-calls-" + std::to_string(getpid());
-    config.scheme = std::string(page_scheme);
-    config.own_origin = std::string(own_origin);
-    config.web_data_dir = folder_ / "web";
-    config.runtime_dir = folder_;
+    platform::DesktopConfig config =
+        own_origin_desktop("ludora-page-calls-" + std::to_string(getpid()), folder_ / "web", folder_);
     platform::WindowSpec window;
     window.label = "main";
     window.url = std::string(own_origin) + "/";
@@ -102,7 +98,6 @@ class Page {
     window.height = 300;
     config.windows.push_back(window);
     config.assets = [](std::string_view) { return platform::Asset{"text/html", page}; };
-    config.own_origin_script = page_bootstrap_script();
     config.on_message = [this](platform::PageMessage message, platform::Reply reply) {
       const std::string cmd = json::parse(message.body, nullptr, false).value("cmd", "");
       if (cmd == "order") {
