@@ -1,6 +1,7 @@
 #pragma once
 // What the end-to-end tests share: fresh home folders, processes, the windows on the virtual
 // display, screenshots, the log line form and the tray's menu on the session bus.
+#include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -29,6 +30,19 @@ namespace e2e {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+
+// A crash of the test program itself leaves its stack in the test's output.
+inline void report_crash(int signal_number) {
+  void* frames[64];
+  const int count = backtrace(frames, 64);
+  backtrace_symbols_fd(frames, count, STDERR_FILENO);
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);
+}
+inline const bool crash_report_installed = [] {
+  for (int signal_number : {SIGSEGV, SIGBUS, SIGABRT}) signal(signal_number, report_crash);
+  return true;
+}();
 
 inline const std::string window_title = "TevrinLudora(ludora.localhost)";
 
@@ -105,6 +119,9 @@ class Process {
     const std::string work = (home / "work").string();
     pid_ = fork();
     if (pid_ == 0) {
+      // A group of its own, so that the end of the test also ends the web view's processes
+      // before the home folder they write in goes.
+      setpgid(0, 0);
       std::vector<char*> envp;
       for (auto& s : strings) envp.push_back(s.data());
       envp.push_back(nullptr);
@@ -117,12 +134,11 @@ class Process {
       execve(program.c_str(), argv.data(), envp.data());
       _exit(127);
     }
+    setpgid(pid_, pid_);
   }
   ~Process() {
-    if (!code_) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
+    kill(-pid_, SIGKILL);
+    if (!code_) waitpid(pid_, nullptr, 0);
   }
   pid_t pid() const { return pid_; }
   // The exit code, once the process has ended within the limit.
