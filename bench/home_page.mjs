@@ -105,36 +105,49 @@ async function ended(child) {
   }
 }
 
-async function launcherStart() {
-  const home = freshHome();
+// Each start is timed twice in one home: first fresh (cold: among others, Mesa's shader cache in
+// XDG_CACHE_HOME is empty, which costs seconds with the software renderer of a virtual display),
+// then again (warm), as a person's later starts are.
+async function launcherStart(home) {
   const start = now();
   const child = spawn(process.env.LUDORA_LAUNCHER, [], { cwd: home.work, env: { ...process.env, ...home.env }, stdio: 'ignore' });
   try {
     // The main window is the one of 1300 x 870; its bar is the top 65 pixels, text on a flat colour.
-    const id = await waitFor(
-      () => windows(child.pid, '^TevrinLudora').find((w) => execFileSync('xdotool', ['getwindowgeometry', w], { encoding: 'utf8' }).includes('1300x870')),
-      { timeout: 60000, step: 10, what: 'the main window' },
-    );
+    const geometry = (w) => execFileSync('xdotool', ['getwindowgeometry', w], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
+    const id = await waitFor(() => windows(child.pid, '^TevrinLudora').find((w) => geometry(w).includes('1300x870')), {
+      timeout: 60000,
+      step: 10,
+      what: 'the main window',
+    });
     await waitFor(() => spread(id, '900x65+400+0') > 0.03, { timeout: 60000, step: 10, what: 'the title bar painted' });
     return (now() - start) / 1000 - 1;
   } finally {
     await ended(child);
-    await home.remove();
   }
 }
 
-async function bareStart(work) {
-  const home = freshHome();
+async function bareStart(home, work) {
   const start = now();
   const browser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
   const child = spawn(browser, [`file://${work}/bare.html`], { env: { ...process.env, ...home.env }, stdio: 'ignore' });
   try {
-    await waitFor(() => windows(child.pid, 'bare-loaded').length > 0, { timeout: 60000, step: 10, what: 'the bare page loaded' });
+    // Its one word sits well below the browser's own toolbar, on the page's flat colour.
+    const id = await waitFor(() => windows(child.pid, 'bare-loaded')[0], { timeout: 60000, step: 10, what: 'the bare page loaded' });
+    await waitFor(() => spread(id, '300x100+20+160') > 0.03, { timeout: 60000, step: 10, what: 'the bare page painted' });
     const seconds = (now() - start) / 1000;
     await sleep(2000);
     return { seconds, ...memory(child.pid) };
   } finally {
     await ended(child);
+  }
+}
+
+/** A cold start and a warm one in one fresh home. */
+async function twice(run) {
+  const home = freshHome();
+  try {
+    return [await run(home), await run(home)];
+  } finally {
     await home.remove();
   }
 }
@@ -216,20 +229,37 @@ if (parts.includes('1')) {
 const starts = [];
 if (parts.includes('2')) {
   const work = mkdtempSync(join(tmpdir(), 'ludora-bench-'));
-  writeFileSync(join(work, 'bare.html'), '<!doctype html><title>bare-loaded</title><body>bare</body>');
+  writeFileSync(
+    join(work, 'bare.html'),
+    '<!doctype html><title>bare-loaded</title><body style="margin:0;padding:150px 40px;background:#1c2230;color:#fff;font:64px sans-serif">bare</body>',
+  );
   // The launcher's home page asks the member service for its settings and games.
   const service = await startService();
   try {
-    for (let round = 0; round < ROUNDS; round++) starts.push({ launcherLess1s: await launcherStart(), ...(await bareStart(work)) });
+    for (let round = 0; round < ROUNDS; round++) {
+      const [launcherCold, launcherWarm] = await twice(launcherStart);
+      const [bareCold, bareWarm] = await twice((home) => bareStart(home, work));
+      starts.push({ launcherCold, launcherWarm, bareCold: bareCold.seconds, bareWarm: bareWarm.seconds, pssMiB: bareWarm.pssMiB, rssMiB: bareWarm.rssMiB });
+    }
   } finally {
     await service.stop();
     rmSync(work, { recursive: true, force: true });
   }
-  const launcherS = median(starts.map((s) => s.launcherLess1s));
-  const bareS = median(starts.map((s) => s.seconds));
-  console.log('2. start to the title bar painted (less 1 s) beside a bare page loaded, s');
-  console.table(starts.map((s) => ({ launcherLess1s: s.launcherLess1s.toFixed(3), bare: s.seconds.toFixed(3), barePssMiB: s.pssMiB, bareRssMiB: s.rssMiB })));
-  console.log(`median: launcher ${launcherS.toFixed(3)} s, bare ${bareS.toFixed(3)} s, ratio ${(launcherS / bareS).toFixed(2)}`);
+  const row = (s) => ({
+    launcherColdLess1s: s.launcherCold.toFixed(3),
+    bareCold: s.bareCold.toFixed(3),
+    launcherWarmLess1s: s.launcherWarm.toFixed(3),
+    bareWarm: s.bareWarm.toFixed(3),
+    barePssMiB: s.pssMiB,
+    bareRssMiB: s.rssMiB,
+  });
+  console.log('2. start to the title bar painted (less 1 s) beside a bare page painted, s: in a fresh home (cold), then again in it (warm)');
+  console.table(starts.map(row));
+  for (const kind of ['Cold', 'Warm']) {
+    const launcherS = median(starts.map((s) => s['launcher' + kind]));
+    const bareS = median(starts.map((s) => s['bare' + kind]));
+    console.log(`median ${kind.toLowerCase()}: launcher ${launcherS.toFixed(3)} s, bare ${bareS.toFixed(3)} s, ratio ${(launcherS / bareS).toFixed(2)}`);
+  }
 }
 
 if (parts.includes('3')) {

@@ -42,14 +42,15 @@ export function TitleBar() {
 function TitleBrand() {
   const navigate = useNavigate();
   const { refreshContent } = useRefresh();
-  const [logo, setLogo] = useState(() => pictureUrl(SiteConfig.logo));
+  // The logo's path: empty until the configuration has come, and no picture is asked for until then.
+  const [logo, setLogo] = useState(() => SiteConfig.logo);
   const [spinning, setSpinning] = useState(false);
   const spinTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
 
   useEffect(() => {
     let mounted = true;
     void loadSiteConfig().then((applied) => {
-      if (applied && mounted) setLogo(pictureUrl(SiteConfig.logo));
+      if (applied && mounted) setLogo(SiteConfig.logo);
     });
     return () => {
       mounted = false;
@@ -68,7 +69,11 @@ function TitleBrand() {
 
   return (
     <NavbarBrand className="gap-3">
-      <img src={logo} alt="logo" width={200} height={45} className="h-[45px] w-[200px]" />
+      {logo ? (
+        <img src={pictureUrl(logo)} alt="logo" width={200} height={45} className="h-[45px] w-[200px]" />
+      ) : (
+        <span className="h-[45px] w-[200px]" />
+      )}
       <div className="non-draggable flex h-[35px] w-[85px] items-center justify-between rounded-full border border-gray-400 p-[10px]">
         <Tooltip content="返回上一页">
           <button type="button" aria-label="返回上一页" className="flex" onClick={() => navigate(-1)}>

@@ -1,0 +1,34 @@
+import { afterEach, describe, expect, it } from "vitest";
+import { act, cleanup, render } from "@testing-library/react";
+import { HeroUIProvider } from "@heroui/react";
+import { MemoryRouter } from "react-router";
+import { installFakeShell } from "@/test/fakeShell";
+import { RefreshProvider } from "@/state/refresh";
+import { TitleBar } from "./TitleBar";
+
+afterEach(() => {
+  cleanup();
+  delete window.webkit;
+});
+
+describe("title bar logo", () => {
+  it("asks for no picture until the configuration names the logo, then shows it", async () => {
+    let answer: (text: string) => void = () => {};
+    installFakeShell({ get_box_config: () => new Promise<string>((resolve) => (answer = resolve)) });
+    render(
+      <MemoryRouter>
+        <HeroUIProvider>
+          <RefreshProvider>
+            <TitleBar />
+          </RefreshProvider>
+        </HeroUIProvider>
+      </MemoryRouter>,
+    );
+    // A picture of the bare service address would be a broken one.
+    expect(document.querySelectorAll("nav img")).toHaveLength(0);
+
+    await act(async () => answer('{"status":200,"data":{"logo":"/uploads/logo.svg"}}'));
+    const logo = document.querySelector<HTMLImageElement>('nav img[alt="logo"]');
+    expect(logo?.getAttribute("src")).toBe("http://127.0.0.1:8787/uploads/logo.svg");
+  });
+});
