@@ -6,12 +6,12 @@ import { pictureUrl, SiteConfig } from "@/state/siteConfig";
 
 /** The customer-service QR code on its card; only the title bar opens it. */
 export function ServiceDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpenChange: (open: boolean) => void }) {
-  const [qrcode, setQrcode] = useState(() => pictureUrl(SiteConfig.qrcode));
+  const [qrcode, setQrcode] = useState(() => SiteConfig.qrcode);
   const [wasOpen, setWasOpen] = useState(isOpen);
   // The picture is taken at the opening, from the configuration as it then stands.
   if (isOpen !== wasOpen) {
     setWasOpen(isOpen);
-    if (isOpen) setQrcode(pictureUrl(SiteConfig.qrcode));
+    if (isOpen) setQrcode(SiteConfig.qrcode);
   }
 
   return (
@@ -32,7 +32,7 @@ export function ServiceDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpe
       <ModalContent>
         <ModalBody className="relative py-6">
           <div className="absolute top-[175px] right-[80px] h-[180px] w-[180px] rounded-[5px] border border-[rgba(191,34,17,0.4)] bg-white">
-            <img src={qrcode} alt="QR Code" className="h-full w-full" />
+            {qrcode && <img src={pictureUrl(qrcode)} alt="QR Code" className="h-full w-full" />}
           </div>
           <p className="absolute top-[425px] right-[40px] w-[260px] text-center font-bold text-[#666666]">
             微信扫描二维码

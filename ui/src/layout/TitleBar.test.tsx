@@ -4,6 +4,8 @@ import { HeroUIProvider } from "@heroui/react";
 import { MemoryRouter } from "react-router";
 import { installFakeShell } from "@/test/fakeShell";
 import { RefreshProvider } from "@/state/refresh";
+import { applyBoxConfig } from "@/state/siteConfig";
+import { ServiceDialog } from "./ServiceDialog";
 import { TitleBar } from "./TitleBar";
 
 afterEach(() => {
@@ -11,7 +13,7 @@ afterEach(() => {
   delete window.webkit;
 });
 
-describe("title bar logo", () => {
+describe("pictures of the site configuration", () => {
   it("asks for no picture until the configuration names the logo, then shows it", async () => {
     let answer: (text: string) => void = () => {};
     installFakeShell({ get_box_config: () => new Promise<string>((resolve) => (answer = resolve)) });
@@ -30,5 +32,21 @@ describe("title bar logo", () => {
     await act(async () => answer('{"status":200,"data":{"logo":"/uploads/logo.svg"}}'));
     const logo = document.querySelector<HTMLImageElement>('nav img[alt="logo"]');
     expect(logo?.getAttribute("src")).toBe("http://127.0.0.1:8787/uploads/logo.svg");
+  });
+
+  it("the customer-service dialog shows its QR picture only once the configuration names it", () => {
+    const open = () =>
+      render(
+        <HeroUIProvider>
+          <ServiceDialog isOpen onOpenChange={() => {}} />
+        </HeroUIProvider>,
+      );
+    applyBoxConfig({});
+    open();
+    expect(document.querySelector('img[alt="QR Code"]')).toBeNull();
+    cleanup();
+    applyBoxConfig({ logo: "/l.png", qrcode: "/uploads/kefu-qr.svg" });
+    open();
+    expect(document.querySelector('img[alt="QR Code"]')?.getAttribute("src")).toBe("http://127.0.0.1:8787/uploads/kefu-qr.svg");
   });
 });

@@ -28,7 +28,7 @@ export function QrLoginDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpe
       <ModalContent>
         <ModalBody className="flex flex-col items-center p-0">
           <div className="mt-[60px] mb-[18px] h-[45px] w-[185px]">
-            <img src={pictureUrl(SiteConfig.logo)} alt="" className="h-full w-full" />
+            {SiteConfig.logo && <img src={pictureUrl(SiteConfig.logo)} alt="" className="h-full w-full" />}
           </div>
           <div className="h-[250px] w-[250px] rounded-[5px] border border-[rgba(191,34,17,0.4)] bg-white">
             {loading ? (
