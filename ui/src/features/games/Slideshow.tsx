@@ -88,7 +88,8 @@ export function Slideshow({ items = [], autoPlay = true, interval = 3000, loadin
           <div className="absolute inset-0 bg-gradient-to-r from-black/50 to-transparent" />
           <div className="absolute bottom-10 left-10 flex flex-col gap-2">
             <h2 className="text-4xl font-bold">
-              <ShimmerText>{entry.name ?? ""}</ShimmerText>
+              {/* Over the picture and its dark shade in either theme. */}
+              <ShimmerText className="text-white/80">{entry.name ?? ""}</ShimmerText>
             </h2>
             <p className="max-w-[28rem] text-white/90">{entry.yxms}</p>
             <div className="flex gap-2">
