@@ -40,6 +40,9 @@ inline void report_crash(int signal_number) {
   raise(signal_number);
 }
 inline const bool crash_report_installed = [] {
+  // The first backtrace loads the unwinder, which must not happen inside the handler.
+  void* frame = nullptr;
+  backtrace(&frame, 1);
   for (int signal_number : {SIGSEGV, SIGBUS, SIGABRT}) signal(signal_number, report_crash);
   return true;
 }();
