@@ -384,7 +384,9 @@ export class Launcher {
   /**
    * Opens the title bar's menu `menu` (its text) and chooses `item`, as a person does: only once
    * an earlier menu or dialog has gone (while a dialog closes, the rest of the page takes no
-   * press) and the new menu has stopped moving in; returns when it has closed.
+   * press) and the new menu has stopped moving in; returns when it has closed. A press that
+   * opened nothing, or whose menu closed again at once (focus going back to where a closed
+   * dialog was opened from, right after it has gone), is made again, as a person would.
    */
   async chooseFromMenu(menu, item, { timeout = patience } = {}) {
     const menus = () => this.read('return document.querySelectorAll("[role=menu]").length');
@@ -392,16 +394,24 @@ export class Launcher {
       timeout,
       what: 'an earlier menu or dialog to close',
     });
-    await this.clickText(menu, { timeout });
-    const entry = await waitFor(
+    await waitFor(
       async () => {
+        if ((await menus()) === 0) {
+          await this.clickText(menu, { timeout });
+          const opened = await waitFor(async () => (await menus()) > 0, { timeout: 3000, what: 'the menu' }).catch(() => false);
+          if (!opened) return false;
+        }
+        let entry;
         for (const element of await this.driver.findElements(By.css('[role=menuitem]')))
-          if ((await element.getAttribute('textContent')).trim().startsWith(item) && (await element.isDisplayed())) return element;
+          if (!entry && (await element.getAttribute('textContent')).trim().startsWith(item) && (await element.isDisplayed())) entry = element;
+        if (!entry) return false;
+        await this.stopsMoving(entry, { timeout: 3000 });
+        if (!(await this.reachable(entry))) return false;
+        await entry.click();
+        return true;
       },
-      { timeout, what: `the menu item "${item}"` },
+      { timeout, what: `the menu item "${item}" chosen` },
     );
-    await this.stopsMoving(entry, { timeout });
-    await this.press(entry, { timeout });
     await waitFor(async () => (await menus()) === 0, { timeout, what: 'the menu to close' });
   }
 
