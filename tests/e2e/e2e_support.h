@@ -206,6 +206,20 @@ inline std::vector<XWindow> first_windows(pid_t pid, std::chrono::milliseconds l
   return found;
 }
 
+// The process's one visible window. A search that runs while another window of the process goes
+// away can see none for a moment (xdotool stops at the vanished window), so it looks again
+// within a limit; nothing when it never sees exactly one.
+inline std::optional<XWindow> one_window(pid_t pid, std::chrono::milliseconds limit = 5s) {
+  std::vector<XWindow> found;
+  if (!wait_until([&] { return (found = visible_windows(pid)).size() == 1; }, limit)) return std::nullopt;
+  return found[0];
+}
+
+inline bool only_window_is(pid_t pid, int width, int height) {
+  const auto window = one_window(pid, 2s);
+  return window && window->width == width && window->height == height;
+}
+
 inline std::string describe(const std::vector<XWindow>& windows) {
   std::string text;
   for (const auto& w : windows) text += w.id + " " + std::to_string(w.width) + "x" + std::to_string(w.height) + "; ";
@@ -214,11 +228,6 @@ inline std::string describe(const std::vector<XWindow>& windows) {
 
 inline std::string window_state(const std::string& id) {
   return shell("xprop -id " + id + " _NET_WM_STATE 2>/dev/null");
-}
-
-inline bool only_window_is(pid_t pid, int width, int height) {
-  auto windows = visible_windows(pid);
-  return windows.size() == 1 && windows[0].width == width && windows[0].height == height;
 }
 
 inline void screenshot(const std::string& name) {

@@ -80,7 +80,9 @@ TEST(MemberService, LauncherHandsOverAnswersASecondLaunchAndQuitsFromTheTray) {
   EXPECT_TRUE(requested(service.requests("update"), "GET", "/ludora/v2/latest.json")) << service.requests("update");
 
   // A second launch ends with 0 and brings the minimised main window back.
-  const std::string main_id = visible_windows(launcher.pid())[0].id;
+  const auto main_window = one_window(launcher.pid());
+  ASSERT_TRUE(main_window) << describe(visible_windows(std::nullopt));
+  const std::string main_id = main_window->id;
   shell("xdotool windowminimize " + main_id);
   ASSERT_TRUE(wait_until([&] { return visible_windows(launcher.pid()).empty(); }, 5s));
   Process second(LAUNCHER, home, {}, "second");

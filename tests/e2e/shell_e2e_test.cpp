@@ -180,17 +180,19 @@ TEST(Launcher, ShowsTheSplashThenOnlyTheMainWindow) {
   EXPECT_EQ(first[0].height, 500);
 
   ASSERT_TRUE(wait_until([&] { return only_window_is(launcher.pid(), 1300, 870); }, 30s)) << launcher.err();
-  const std::string main_id = visible_windows(launcher.pid())[0].id;
+  const auto main_window = one_window(launcher.pid());
+  ASSERT_TRUE(main_window) << describe(visible_windows(std::nullopt));
+  const std::string main_id = main_window->id;
   std::this_thread::sleep_for(1s);
   screenshot("main-window");
 
   // It cannot be made smaller than its minimum.
   shell("xdotool windowsize " + main_id + " 800 600");
   std::this_thread::sleep_for(700ms);
-  auto after = visible_windows(launcher.pid());
-  ASSERT_EQ(after.size(), 1u);
-  EXPECT_GE(after[0].width, 1300);
-  EXPECT_GE(after[0].height, 870);
+  const auto after = one_window(launcher.pid());
+  ASSERT_TRUE(after);
+  EXPECT_GE(after->width, 1300);
+  EXPECT_GE(after->height, 870);
 
   // The game directory with its two folders, the settings file and the logs.
   const json config = json::parse(read_text(home.app_data() / "config.dat"), nullptr, false);
@@ -267,7 +269,9 @@ TEST(Shell, WindowCommandsFromThePage) {
   EXPECT_TRUE(only_window_is(shell_process.pid(), 900, 500));
   EXPECT_EQ(agent.value("main", "call('set_complete', {task: 'frontend'})"), json());
   ASSERT_TRUE(wait_until([&] { return only_window_is(shell_process.pid(), 1300, 870); }, 3s)) << shell_process.err();
-  const std::string id = visible_windows(shell_process.pid())[0].id;
+  const auto main_window = one_window(shell_process.pid());
+  ASSERT_TRUE(main_window);
+  const std::string id = main_window->id;
   // A report after the hand-over (a reloaded page) changes nothing and answers null.
   EXPECT_EQ(agent.value("main", "call('set_complete', {task: 'frontend'})"), json());
   std::this_thread::sleep_for(300ms);
@@ -298,7 +302,9 @@ TEST(Shell, ClosingTheMainWindowFromTheWindowManagerEndsTheProgram) {
   Process shell_process(TEST_SHELL, home, agent_env(agent, "main"), "shell");
   ASSERT_TRUE(wait_until([&] { return only_window_is(shell_process.pid(), 900, 500); }, 30s));
   // The splash window ignores it and stays.
-  const std::string splash = visible_windows(shell_process.pid())[0].id;
+  const auto splash_window = one_window(shell_process.pid());
+  ASSERT_TRUE(splash_window);
+  const std::string splash = splash_window->id;
   shell("xdotool windowactivate --sync " + splash + " key alt+F4");
   std::this_thread::sleep_for(700ms);
   EXPECT_TRUE(only_window_is(shell_process.pid(), 900, 500));
@@ -329,26 +335,28 @@ TEST(Shell, FramelessMainWindowMovesFromItsDragRegionAndResizesFromItsEdges) {
   EXPECT_EQ(agent.value("main", "call('set_complete', {task: 'frontend'})"), json());
   ASSERT_TRUE(wait_until([&] { return only_window_is(shell_process.pid(), 1300, 870); }, 30s)) << shell_process.err();
   std::this_thread::sleep_for(500ms);
-  const XWindow start = visible_windows(shell_process.pid())[0];
+  // An unseen window reads as one at 0,0 of size 0, so that the checks below fail rather than crash.
+  const auto window_now = [&] { return one_window(shell_process.pid()).value_or(XWindow{}); };
+  const XWindow start = window_now();
 
   // The page's control inside the drag region does not move the window.
   drag(start, 20, 20, 150, 100);
-  XWindow after = visible_windows(shell_process.pid())[0];
+  XWindow after = window_now();
   EXPECT_EQ(std::make_pair(after.x, after.y), std::make_pair(start.x, start.y));
 
   // The drag region does.
   drag(start, 600, 24, -150, -40);
-  after = visible_windows(shell_process.pid())[0];
+  after = window_now();
   EXPECT_NE(std::make_pair(after.x, after.y), std::make_pair(start.x, start.y));
   EXPECT_EQ(std::make_pair(after.width, after.height), std::make_pair(1300, 870));
 
   // The right edge resizes; the page below the drag region does neither.
   const XWindow moved = after;
   drag(moved, 600, 400, 100, 100);
-  after = visible_windows(shell_process.pid())[0];
+  after = window_now();
   EXPECT_EQ(std::make_tuple(after.x, after.y, after.width), std::make_tuple(moved.x, moved.y, moved.width));
   drag(moved, moved.width - 2, 400, 120, 0);
-  after = visible_windows(shell_process.pid())[0];
+  after = window_now();
   EXPECT_GT(after.width, moved.width);
   EXPECT_EQ(after.height, moved.height);
 }
@@ -514,8 +522,7 @@ XWindow main_window_up(Agent& agent, Process& shell_process) {
   EXPECT_EQ(agent.value("main", "call('set_complete', {task: 'frontend'})"), json());
   EXPECT_TRUE(wait_until([&] { return only_window_is(shell_process.pid(), 1300, 870); }, 30s)) << shell_process.err();
   std::this_thread::sleep_for(500ms);
-  auto windows = visible_windows(shell_process.pid());
-  return windows.empty() ? XWindow{} : windows[0];
+  return one_window(shell_process.pid()).value_or(XWindow{});
 }
 
 void click_at(const XWindow& window, int x, int y) {
