@@ -22,6 +22,12 @@ async function gamePath(home) {
 /** Presses a card's action as a person does: the pointer over the card, then the button. */
 const cardAction = async (app, id, label) => app.pressOnHover(await app.find(`[data-game-card="${id}"]`), label);
 
+/** Opens a card's quick view and waits until it has slid in: a press during the slide lands where its button was. */
+async function openQuickView(app, id) {
+  await cardAction(app, id, '详情介绍');
+  await app.stopsMoving(await app.find('section[role=dialog]'));
+}
+
 const clickTab = async (app, title) => (await app.find(`[role=tab][data-key="${title}"]`)).click();
 
 const startedLines = (folder) => (existsSync(join(folder, 'started.log')) ? readFileSync(join(folder, 'started.log'), 'utf8').trim().split('\n') : []);
@@ -128,7 +134,7 @@ journey('logged in, a game downloads with rising progress into the game folder a
 journey('the quick view shows formatted details without running their payloads and copies the gift code to the clipboard', async ({ service, launch }) => {
   const app = await launch();
   await loginByQr(app, service);
-  await cardAction(app, 101, '详情介绍');
+  await openQuickView(app, 101);
   await app.waitForText('双线1区');
   const look = await app.read(`const body = document.querySelector('section[role=dialog]') ?? document.body;
     return { strong: body.querySelectorAll('.service-html strong').length, rows: body.querySelectorAll('.service-html tr').length,
@@ -154,7 +160,7 @@ journey('the quick view shows formatted details without running their payloads a
 journey('the details page shows the pictures, an opening time counting down each second, and goes home by "返回"', async ({ service, launch }) => {
   const app = await launch();
   await loginByQr(app, service);
-  await cardAction(app, 102, '详情介绍');
+  await openQuickView(app, 102);
   await app.clickText('前往详情页');
   await app.find('[aria-roledescription=carousel]');
   await waitFor(async () => (await app.driver.getCurrentUrl()).endsWith('/game/details/102'), { what: 'the details route' });
