@@ -105,9 +105,6 @@ async function ended(child) {
   }
 }
 
-// Each start is timed twice in one home: first fresh (cold: among others, Mesa's shader cache in
-// XDG_CACHE_HOME is empty, which costs seconds with the software renderer of a virtual display),
-// then again (warm), as a person's later starts are.
 async function launcherStart(home) {
   const start = now();
   const child = spawn(process.env.LUDORA_LAUNCHER, [], { cwd: home.work, env: { ...process.env, ...home.env }, stdio: 'ignore' });
@@ -142,7 +139,11 @@ async function bareStart(home, work) {
   }
 }
 
-/** A cold start and a warm one in one fresh home. */
+/**
+ * A start timed twice in one fresh home: cold (among others, Mesa's shader cache in XDG_CACHE_HOME
+ * is empty, which costs seconds with the software renderer of a virtual display), then warm, as a
+ * person's later starts are.
+ */
 async function twice(run) {
   const home = freshHome();
   try {

@@ -180,9 +180,15 @@ struct XWindow {
 inline std::vector<XWindow> visible_windows(std::optional<pid_t> pid) {
   std::vector<XWindow> found;
   const std::string owner = pid ? " --pid " + std::to_string(*pid) : std::string();
-  std::istringstream ids(shell("xdotool search --onlyvisible" + owner + " --name '^" +
-                               std::regex_replace(window_title, std::regex(R"([().])"), R"(\$&)") + "$' 2>/dev/null"));
+  const std::string search = "xdotool search --onlyvisible" + owner + " --name '^" +
+                             std::regex_replace(window_title, std::regex(R"([().])"), R"(\$&)") + "$' 2>&1";
+  // A window that goes away while the search looks at it (the splash window at the hand-over)
+  // ends the search with an X error and no list: search again.
+  std::string listed = shell(search);
+  for (int retry = 0; retry < 20 && listed.find("X Error") != std::string::npos; ++retry) listed = shell(search);
+  std::istringstream ids(listed);
   for (std::string id; std::getline(ids, id);) {
+    if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) continue;
     XWindow window{id};
     std::smatch m;
     const std::string geometry = shell("xdotool getwindowgeometry " + id + " 2>/dev/null");
@@ -206,9 +212,9 @@ inline std::vector<XWindow> first_windows(pid_t pid, std::chrono::milliseconds l
   return found;
 }
 
-// The process's one visible window. A search that runs while another window of the process goes
-// away can see none for a moment (xdotool stops at the vanished window), so it looks again
-// within a limit; nothing when it never sees exactly one.
+// The process's one visible window, looked for again within a limit while there are none or
+// several (between the splash window's close and the main window's show there are none);
+// nothing when it never sees exactly one.
 inline std::optional<XWindow> one_window(pid_t pid, std::chrono::milliseconds limit = 5s) {
   std::vector<XWindow> found;
   if (!wait_until([&] { return (found = visible_windows(pid)).size() == 1; }, limit)) return std::nullopt;

@@ -385,8 +385,8 @@ export class Launcher {
    * Opens the title bar's menu `menu` (its text) and chooses `item`, as a person does: only once
    * an earlier menu or dialog has gone (while a dialog closes, the rest of the page takes no
    * press) and the new menu has stopped moving in; returns when it has closed. A press that
-   * opened nothing, or whose menu closed again at once (focus going back to where a closed
-   * dialog was opened from, right after it has gone), is made again, as a person would.
+   * opened nothing, or whose menu closed again before its item was chosen (seen right after a
+   * dialog had gone), is made again, as a person would.
    */
   async chooseFromMenu(menu, item, { timeout = patience } = {}) {
     const menus = () => this.read('return document.querySelectorAll("[role=menu]").length');
