@@ -1,49 +1,18 @@
 #include "common/http_engine.h"
 
-#include "common/http_grammar.h"
-
 #include <curl/curl.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
 #include <mutex>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
+#include "common/http_errors.h"
+#include "common/http_transfer.h"
+
 namespace ludora::http::detail {
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-    text.remove_suffix(1);
-  return text;
-}
-
-// Visible bytes, blanks and tabs, and bytes above 0x7f; no other control character.
-bool is_header_value(std::string_view value) {
-  return std::all_of(value.begin(), value.end(), [](char ch) {
-    auto c = static_cast<unsigned char>(ch);
-    return c == '\t' || (c >= 0x20 && c != 0x7f);
-  });
-}
-
-std::string env(const char* lower, const char* upper) {
-  if (const char* v = std::getenv(lower); v != nullptr && *v != '\0') return v;
-  if (const char* v = std::getenv(upper); v != nullptr && *v != '\0') return v;
-  return {};
-}
-
-bool starts_with_nocase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && iequals(text.substr(0, prefix.size()), prefix);
-}
-
-}  // namespace
 
 struct Socket {
   curl_socket_t fd = CURL_SOCKET_BAD;
@@ -53,83 +22,12 @@ struct Socket {
   bool writing = false;
 };
 
-struct Transfer {
-  Request request;
-  bool streaming = false;
-  CURL* easy = nullptr;
-  curl_slist* header_list = nullptr;
-  char error_buffer[CURL_ERROR_SIZE] = {};
-
-  // The head being read; a followed redirect or an interim answer starts it again.
-  long line_status = 0;
-  std::string line_content_type;
-  std::optional<std::uint64_t> line_content_length;
-  bool line_location = false;
-  bool head_complete = false;
-  Head head;
-
-  std::string body;  // fetch only
-  bool over_limit = false;
-  WaiterPtr<Result<Response>> fetch_done;
-  WaiterPtr<Result<Head>> head_done;  // stream: ended once
-  WaiterPtr<Result<std::optional<std::string>>> pending_chunk;
-  std::string buffered;          // body bytes that arrived while no reader waited
-  std::string spare;             // a chunk's memory the reader gave back
-  bool consumer_paused = false;  // the write callback paused the transfer for want of a reader
-  bool added = false;            // in the multi handle
-  bool finished = false;
-  std::optional<Error> final_error;
-  Clock::time_point last_activity = Clock::now();
-  std::optional<asio::steady_timer> stall_timer;
-
-  Driver* driver = nullptr;  // set while added; callbacks hand results to its current section
-
-  ~Transfer() {
-    if (easy != nullptr) curl_easy_cleanup(easy);
-    if (header_list != nullptr) curl_slist_free_all(header_list);
-  }
-};
-
-namespace {
-
-Error building_error() { return {"builder error", ErrorKind::building}; }
-Error body_error(const std::string& detail) { return {"request or response body error: " + detail, ErrorKind::body}; }
-std::string sending_text(const Transfer& t) { return "error sending request for url (" + t.request.url + ")"; }
-Error not_sent(const Transfer& t) { return {sending_text(t), ErrorKind::sending}; }
-// A time limit that ran out before the answer says what a failed send says.
-Error timed_out(const Transfer& t) { return {sending_text(t), ErrorKind::timeout}; }
-
-// Once the head has arrived, every failure is the body's, its time limits included.
-Error describe(const Transfer& t, CURLcode code) {
-  if (code == CURLE_TOO_MANY_REDIRECTS) {
-    return {"error following redirect for url (" + t.request.url + ")", ErrorKind::redirect};
-  }
-  if (code == CURLE_URL_MALFORMAT && t.line_status == 0) return building_error();
-  if (t.over_limit) {
-    return body_error("body larger than " + std::to_string(t.request.body_limit) + " bytes");
-  }
-  if (t.head_complete) return body_error(t.error_buffer[0] != '\0' ? t.error_buffer : curl_easy_strerror(code));
-  return code == CURLE_OPERATION_TIMEDOUT ? timed_out(t) : not_sent(t);
-}
-
-Error stalled(const Transfer& t) { return t.head_complete ? body_error("operation timed out") : timed_out(t); }
-
-// What a transfer still open when its context shut down tells a reader that comes later.
-Error ended_with_context(const Transfer& t) {
-  return t.head_complete ? body_error(curl_easy_strerror(CURLE_ABORTED_BY_CALLBACK)) : not_sent(t);
-}
-
-// libcurl's own receive buffer for streamed bodies: large reads, few wake-ups.
-constexpr long stream_receive_buffer = 512L * 1024;
-// What is gathered while the reader is busy, before the transfer is held back.
-constexpr std::size_t stream_buffer_limit = 1 << 20;
-
 }  // namespace
 
 // One io_context's transfers. Every libcurl call happens inside a section, under the mutex, on
 // whichever thread of the context is at hand; results found in a section are handed to their
 // waiters once the mutex is released.
-class Driver : public std::enable_shared_from_this<Driver> {
+class Driver final : public std::enable_shared_from_this<Driver>, private TransferEvents {
  public:
   explicit Driver(asio::any_io_executor executor) : executor_(std::move(executor)), timer_(std::in_place, executor_) {
     static std::once_flag global;
@@ -228,6 +126,25 @@ class Driver : public std::enable_shared_from_this<Driver> {
   }
 
  private:
+  void head_arrived(Transfer& t) override {
+    if (t.streaming && t.head_done) deliver(t.head_done, Result<Head>(t.head));
+  }
+
+  bool hand_over(Transfer& t, const char* data, std::size_t length) override {
+    if (!t.pending_chunk) return false;
+    std::string chunk = take_spare(t);
+    chunk.assign(data, length);
+    deliver(t.pending_chunk, Result<std::optional<std::string>>(std::optional<std::string>(std::move(chunk))));
+    return true;
+  }
+
+  static std::string take_spare(Transfer& t) {
+    std::string memory = std::move(t.spare);
+    t.spare = std::string();
+    memory.clear();
+    return memory;
+  }
+
   template <class Fn>
   void section(bool here, Fn fn) {
     std::vector<std::unique_ptr<Waiting>> ready;
@@ -251,7 +168,7 @@ class Driver : public std::enable_shared_from_this<Driver> {
 
   void add(const std::shared_ptr<Transfer>& t) {
     t->last_activity = Clock::now();
-    t->driver = this;
+    t->events = this;
     if (curl_multi_add_handle(multi_, t->easy) != CURLM_OK) {
       finish(*t, not_sent(*t));
       return;
@@ -301,7 +218,7 @@ class Driver : public std::enable_shared_from_this<Driver> {
       t.head_complete = true;
       t.head = Head{t.line_status, t.line_content_type, t.line_content_length};
     }
-    deliver_head(t);
+    head_arrived(t);
     t.final_error = std::move(error);
     end(t);
   }
@@ -317,28 +234,6 @@ class Driver : public std::enable_shared_from_this<Driver> {
     }
   }
 
- public:
-  void deliver_head(Transfer& t) {
-    if (t.streaming && t.head_done) deliver(t.head_done, Result<Head>(t.head));
-  }
-
-  // The body callback's hand-over of one piece to a reader that waits; false when none waits.
-  bool hand_over(Transfer& t, const char* data, std::size_t length) {
-    if (!t.pending_chunk) return false;
-    std::string chunk = take_spare(t);
-    chunk.assign(data, length);
-    deliver(t.pending_chunk, Result<std::optional<std::string>>(std::optional<std::string>(std::move(chunk))));
-    return true;
-  }
-
-  static std::string take_spare(Transfer& t) {
-    std::string memory = std::move(t.spare);
-    t.spare = std::string();
-    memory.clear();
-    return memory;
-  }
-
- private:
   // libcurl said what it waits for on a socket.
   static int on_socket(CURL*, curl_socket_t fd, int what, void* user, void* socket_data) {
     auto& self = *static_cast<Driver*>(user);
@@ -524,148 +419,6 @@ class DriverService final : public asio::execution_context::service {
   std::shared_ptr<Driver> driver_;
 };
 
-size_t on_header(char* data, size_t size, size_t count, void* user) {
-  auto& t = *static_cast<Transfer*>(user);
-  const size_t length = size * count;
-  t.last_activity = Clock::now();
-  if (t.head_complete) return length;  // trailers
-  std::string_view line(data, length);
-  if (starts_with_nocase(line, "HTTP/")) {
-    t.line_status = 0;
-    t.line_content_type.clear();
-    t.line_content_length.reset();
-    t.line_location = false;
-    auto space = line.find(' ');
-    if (space != std::string_view::npos)
-      t.line_status = std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
-    return length;
-  }
-  if (trim(line).empty()) {
-    if (t.line_status >= 100 && t.line_status < 200) return length;                     // interim answer
-    if (t.line_status >= 300 && t.line_status < 400 && t.line_location) return length;  // followed
-    t.head_complete = true;
-    t.head = Head{t.line_status, t.line_content_type, t.line_content_length};
-    t.driver->deliver_head(t);
-    return length;
-  }
-  auto colon = line.find(':');
-  if (colon == std::string_view::npos) return length;
-  auto name = trim(line.substr(0, colon));
-  auto value = trim(line.substr(colon + 1));
-  if (iequals(name, "content-type")) {
-    t.line_content_type = std::string(value);
-  } else if (iequals(name, "content-length")) {
-    std::uint64_t n = 0;
-    bool digits = !value.empty();
-    for (char c : value) {
-      if (c < '0' || c > '9') {
-        digits = false;
-        break;
-      }
-      n = n * 10 + static_cast<std::uint64_t>(c - '0');
-    }
-    if (digits) t.line_content_length = n;
-  } else if (iequals(name, "location")) {
-    t.line_location = true;
-  }
-  return length;
-}
-
-size_t on_body(char* data, size_t size, size_t count, void* user) {
-  auto& t = *static_cast<Transfer*>(user);
-  const size_t length = size * count;
-  t.last_activity = Clock::now();
-  if (!t.streaming) {
-    if (t.request.body_limit > 0 && t.body.size() + length > t.request.body_limit) {
-      t.over_limit = true;
-      return 0;  // libcurl ends the transfer with a write error
-    }
-    t.body.append(data, length);
-    return length;
-  }
-  if (!t.head_complete) {
-    // No head was recognised (an unusual answer): what arrived is the head.
-    t.head_complete = true;
-    t.head = Head{t.line_status, t.line_content_type, t.line_content_length};
-  }
-  t.driver->deliver_head(t);
-  if (t.driver->hand_over(t, data, length)) return length;
-  // What arrives while the reader is busy is gathered into one chunk, up to a bound, and only
-  // then is the transfer held back.
-  if (!t.buffered.empty() && t.buffered.size() + length > stream_buffer_limit) {
-    t.consumer_paused = true;
-    return CURL_WRITEFUNC_PAUSE;  // libcurl keeps this data and offers it again on resume
-  }
-  // Reserved at its first use; the memory then circulates between reader and transfer.
-  if (t.buffered.capacity() < stream_buffer_limit) t.buffered.reserve(stream_buffer_limit);
-  t.buffered.append(data, length);
-  return length;
-}
-
-// A fresh easy handle with the client's defaults; null when libcurl cannot make one.
-bool configure(Transfer& t) {
-  const Request& r = t.request;
-  t.easy = curl_easy_init();
-  if (t.easy == nullptr) return false;
-  CURL* e = t.easy;
-  curl_easy_setopt(e, CURLOPT_URL, r.url.c_str());
-  curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t.error_buffer);
-  // Every exchange has a connection of its own.
-  curl_easy_setopt(e, CURLOPT_FORBID_REUSE, 1L);
-  curl_easy_setopt(e, CURLOPT_FRESH_CONNECT, 1L);
-  curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(e, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(e, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
-  if (t.streaming) curl_easy_setopt(e, CURLOPT_BUFFERSIZE, stream_receive_buffer);
-
-  // libcurl reads only the lower-case http_proxy (upper case is a CGI hazard for it); both letter
-  // cases count here, so the proxy is chosen from the environment explicitly.
-  const bool secure = starts_with_nocase(r.url, "https:");
-  std::string proxy = secure ? env("https_proxy", "HTTPS_PROXY") : env("http_proxy", "HTTP_PROXY");
-  if (proxy.empty()) proxy = env("all_proxy", "ALL_PROXY");
-  curl_easy_setopt(e, CURLOPT_PROXY, proxy.c_str());  // empty: no proxy
-  if (std::string no_proxy = env("no_proxy", "NO_PROXY"); !no_proxy.empty()) {
-    curl_easy_setopt(e, CURLOPT_NOPROXY, no_proxy.c_str());
-  }
-
-  if (r.connect_timeout.count() > 0)
-    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(r.connect_timeout.count()));
-  if (r.total_timeout.count() > 0) curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(r.total_timeout.count()));
-
-  bool has_accept = false;
-  bool has_content_type = false;
-  for (const auto& [name, value] : r.headers) {
-    has_accept = has_accept || iequals(name, "accept");
-    has_content_type = has_content_type || iequals(name, "content-type");
-    // "Name;" is libcurl's way to send a header with an empty value ("Name:" would remove it).
-    std::string line = value.empty() ? name + ";" : name + ": " + value;
-    t.header_list = curl_slist_append(t.header_list, line.c_str());
-  }
-  if (!has_accept) t.header_list = curl_slist_append(t.header_list, "Accept: */*");
-  t.header_list = curl_slist_append(t.header_list, "Expect:");
-
-  if (r.method == "POST") {
-    if (!has_content_type) t.header_list = curl_slist_append(t.header_list, "Content-Type:");  // no form default
-    curl_easy_setopt(e, CURLOPT_POST, 1L);
-    static const std::string empty;
-    const std::string& body = r.body ? *r.body : empty;
-    curl_easy_setopt(e, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  } else {
-    curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
-  }
-  curl_easy_setopt(e, CURLOPT_HTTPHEADER, t.header_list);
-
-  curl_easy_setopt(e, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(e, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(e, CURLOPT_WRITEDATA, &t);
-  return true;
-}
-
 std::shared_ptr<Transfer> make_transfer(Request request, bool streaming) {
   auto t = std::make_shared<Transfer>();
   t->request = std::move(request);
@@ -675,19 +428,9 @@ std::shared_ptr<Transfer> make_transfer(Request request, bool streaming) {
 
 }  // namespace
 
-std::optional<Error> validate(const Request& request) {
-  if (!starts_with_nocase(request.url, "http://") && !starts_with_nocase(request.url, "https://")) {
-    return building_error();
-  }
-  for (const auto& [name, value] : request.headers) {
-    if (!is_token(name) || !is_header_value(value)) return building_error();
-  }
-  return std::nullopt;
-}
-
 void start_fetch(const std::shared_ptr<Driver>& driver, Request request, WaiterPtr<Result<Response>> done) {
-  if (auto error = validate(request)) {
-    done->set(std::move(*error));
+  if (auto valid = validate(request); !valid) {
+    done->set(valid.failure());
     done->resume(false);
     return;
   }
@@ -706,12 +449,12 @@ std::shared_ptr<StreamHandle> prepare_stream(std::shared_ptr<Driver> driver, Req
 }
 
 void StreamHandle::start(WaiterPtr<Result<Head>> head_done) {
-  auto error = validate(transfer_->request);
-  if (!error && !configure(*transfer_)) error = not_sent(*transfer_);
-  if (error) {
+  auto ready = validate(transfer_->request);
+  if (ready && !configure(*transfer_)) ready = not_sent(*transfer_);
+  if (!ready) {
     transfer_->finished = true;
-    transfer_->final_error = error;
-    head_done->set(std::move(*error));
+    transfer_->final_error = ready.failure();
+    head_done->set(ready.failure());
     head_done->resume(false);
     return;
   }
