@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,13 @@ class Stream {
   // reuses a few buffers instead of allocating one per chunk. Optional.
   virtual void give_back(std::string spent) = 0;
 };
+
+// A final answer of 2xx; any other is the server's refusal, whatever its body.
+inline bool is_success(long status) { return status >= 200 && status <= 299; }
+// The refusal of what was asked, as "WHAT: HTTP STATUS".
+inline Error status_error(std::string_view what, long status) {
+  return Error{std::string(what) + ": HTTP " + std::to_string(status)};
+}
 
 // Errors follow one form for every caller; callers decide by the kind, never by the text:
 //   building  "builder error"                            the request cannot be built (bad header value)

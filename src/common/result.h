@@ -15,6 +15,12 @@ enum class ErrorKind {
   redirect,  // more than ten redirects
   timeout,   // a time limit ran out before the answer's head arrived
   body,      // the answer's body could not be read: broken off, stalled or timed out, or past body_limit
+  // A step on files, folders, processes or the stores:
+  not_found,  // nothing is where it was looked for
+  exists,     // something is already where a new entry was to be made
+  refused,    // there, but not to be used: another user's, open to others' writes, of another kind, no permission
+  io,         // reading, writing or another system call failed
+  invalid,    // the request names nothing that can be: a bad name, no folder to look in
 };
 
 struct Error {

@@ -8,18 +8,13 @@
 #include "core/fatal.h"
 #include "core/settings_store.h"
 #include "platform/folder.h"
+#include "platform/paths.h"
 
 namespace ludora {
 
 namespace {
 
 constexpr std::string_view target = "app_lib::helpers";
-
-#ifdef _WIN32
-constexpr char separator = '\\';
-#else
-constexpr char separator = '/';
-#endif
 
 // The stored directory when it is a non-empty text under "gamePath"."path".
 std::optional<std::string> stored_root(const SettingsStore& store) {
@@ -47,8 +42,8 @@ std::string default_game_root(const platform::DriveList& list, const FolderCheck
         best = drive.available_bytes;
       }
     }
-    if (!candidate) return list.system_drive + build::PRODUCT_NAME + separator;
-    std::string root = list.drives[*candidate].mount_point + build::PRODUCT_NAME + separator;
+    if (!candidate) return list.system_drive + build::PRODUCT_NAME + platform::path_separator;
+    std::string root = list.drives[*candidate].mount_point + build::PRODUCT_NAME + platform::path_separator;
     if (!usable || usable(root)) return root;
     passed_over[*candidate] = true;
   }

@@ -36,7 +36,7 @@ void keep_aside(const std::filesystem::path& path, const std::string& content) {
 
 Result<nlohmann::json> load_settings_file(const std::filesystem::path& path) {
   auto read = platform::read_regular_file(path);
-  if (!read) return Error{read.error()};
+  if (!read) return read.failure();
   if (!read.value()) return nlohmann::json::object();
   const std::string& text = *read.value();
   auto parsed = nlohmann::json::parse(text, nullptr, false);
@@ -73,46 +73,6 @@ void SettingsStore::set(std::string key, nlohmann::json value) {
     entries_[std::move(key)] = std::move(value);
   }
   changed();
-}
-
-bool SettingsStore::has(std::string_view key) const {
-  std::lock_guard lock(entries_mutex_);
-  return entries_.contains(key);
-}
-
-bool SettingsStore::remove(std::string_view key) {
-  bool removed = false;
-  {
-    std::lock_guard lock(entries_mutex_);
-    auto found = entries_.find(key);
-    if (found != entries_.end()) {
-      entries_.erase(found);
-      removed = true;
-    }
-  }
-  if (removed) changed();
-  return removed;
-}
-
-void SettingsStore::clear() {
-  {
-    std::lock_guard lock(entries_mutex_);
-    entries_ = nlohmann::json::object();
-  }
-  changed();
-}
-
-std::vector<std::string> SettingsStore::keys() const {
-  std::lock_guard lock(entries_mutex_);
-  std::vector<std::string> out;
-  out.reserve(entries_.size());
-  for (const auto& [key, value] : entries_.items()) out.push_back(key);
-  return out;
-}
-
-std::size_t SettingsStore::size() const {
-  std::lock_guard lock(entries_mutex_);
-  return entries_.size();
 }
 
 nlohmann::json SettingsStore::entries() const {
@@ -193,7 +153,7 @@ void SettingsStores::save_pending() {
 }
 
 Result<std::shared_ptr<SettingsStore>> SettingsStores::open(std::string_view name) {
-  if (folder_.empty()) return Error{"no data folder"};
+  if (folder_.empty()) return Error{"no data folder", ErrorKind::invalid};
   // Names come from the pages too: only a plain file name inside the folder.
   const std::filesystem::path file(name);
   // A NUL would end the name early where the system reads it: "config.dat\0x" is config.dat.
@@ -201,12 +161,12 @@ Result<std::shared_ptr<SettingsStore>> SettingsStores::open(std::string_view nam
       std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
   if (name.empty() || name == "." || name == ".." || control || file.filename() != file ||
       name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos) {
-    return Error{"invalid store name: " + std::string(name)};
+    return Error{"invalid store name: " + std::string(name), ErrorKind::invalid};
   }
   std::lock_guard lock(mutex_);
   if (auto found = stores_.find(name); found != stores_.end()) return found->second;
   auto entries = load_settings_file(folder_ / file);
-  if (!entries) return Error{entries.error()};
+  if (!entries) return entries.failure();
   auto store = std::make_shared<SettingsStore>(folder_ / file, options_, std::move(entries.value()));
   stores_.emplace(std::string(name), store);
   return store;

@@ -39,12 +39,6 @@ class SettingsStore {
 
   std::optional<nlohmann::json> get(std::string_view key) const;
   void set(std::string key, nlohmann::json value);
-  bool has(std::string_view key) const;
-  // True when the key was present.
-  bool remove(std::string_view key);
-  void clear();
-  std::vector<std::string> keys() const;
-  std::size_t size() const;
   // All entries as one JSON object.
   nlohmann::json entries() const;
 

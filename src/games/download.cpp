@@ -1,9 +1,7 @@
 #include "games/download.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -13,18 +11,18 @@
 
 #include "common/http_client.h"
 #include "common/json_writer.h"
-#include "common/system_error.h"
 #include "core/app.h"
 #include "core/game_directory.h"
+#include "platform/file_writer.h"
 #include "platform/folder.h"
 #include "platform/memory.h"
-#include "platform/release_file.h"
+#include "platform/paths.h"
 
 namespace ludora {
 
 namespace {
 
-constexpr char separator = std::filesystem::path::preferred_separator;
+constexpr char separator = platform::path_separator;
 
 void append_number(std::string& out, std::uint64_t value) { out += std::to_string(value); }
 
@@ -97,18 +95,10 @@ class Claim {
   std::string path_;
 };
 
-struct FileClose {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileClose>;
-
-// The open temporary file in its open save folder; the blocking pool works on it while a write runs.
+// The save folder and the file being written in it; the blocking pool works on it while a write runs.
 struct PartFile {
-  FilePtr file;
   std::optional<platform::Folder> folder;
-  std::string name;  // the file's own name
-  std::string part;  // the temporary name beside it
-  std::uint64_t written = 0;
+  std::optional<platform::FileWriter> writer;
 };
 
 // The game directory as the user chose it (links in it followed), and the folder names below it
@@ -157,12 +147,12 @@ SaveFolders save_folders(std::string_view game_root, const std::string& below) {
 // when create is set. The game directory must be the user's own.
 Result<platform::Folder> open_save_folder(const SaveFolders& folders, bool create) {
   auto opened = platform::Folder::open(folders.base.empty() ? std::string(".") : folders.base);
-  if (!opened) return Error{opened.error()};
-  if (auto own = opened.value().require_own(); !own) return Error{own.error()};
+  if (!opened) return opened.failure();
+  if (auto own = opened.value().require_own(); !own) return own.failure();
   platform::Folder folder = std::move(opened).value();
   for (const auto& level : folders.levels) {
     auto next = folder.child(level, create);
-    if (!next) return Error{next.error()};
+    if (!next) return next.failure();
     folder = std::move(next).value();
   }
   return folder;
@@ -173,19 +163,19 @@ class WriteSlot {
  public:
   explicit WriteSlot(std::string bytes) : data(std::make_shared<std::string>(std::move(bytes))) {}
 
-  void complete(std::optional<std::string> error) {
+  void complete(Result<void> outcome) {
     std::function<void()> resume;
     {
       std::lock_guard lock(mutex_);
-      error_ = std::move(error);
+      outcome_ = std::move(outcome);
       done_ = true;
       resume = std::move(waiter_);
     }
     if (resume) resume();
   }
 
-  // The write's error text, or none; resumes on the caller's executor.
-  Task<std::optional<std::string>> wait() {
+  // The write's outcome; resumes on the caller's executor.
+  Task<Result<void>> wait() {
     co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
         [this](auto handler) {
           auto resume = resume_on_own_executor(std::move(handler));
@@ -199,7 +189,7 @@ class WriteSlot {
         },
         asio::use_awaitable);
     std::lock_guard lock(mutex_);
-    co_return error_;
+    co_return outcome_;
   }
 
   const std::shared_ptr<std::string> data;
@@ -207,7 +197,7 @@ class WriteSlot {
  private:
   std::mutex mutex_;
   bool done_ = false;
-  std::optional<std::string> error_;
+  Result<void> outcome_;
   std::function<void()> waiter_;
 };
 
@@ -215,15 +205,8 @@ class WriteSlot {
 Task<void> write_chunk(Runtime& runtime, std::shared_ptr<PartFile> part, std::shared_ptr<WriteSlot> slot) {
   PartFile* file = part.get();
   const std::string* bytes = slot->data.get();
-  auto failed = co_await runtime.blocking([file, bytes]() -> std::optional<std::string> {
-    if (std::fwrite(bytes->data(), 1, bytes->size(), file->file.get()) != bytes->size())
-      return system_error_text(errno);
-    // On its way to the disk now, so the flush before the rename has little left to wait for.
-    platform::start_write_back(file->file.get(), file->written, bytes->size());
-    file->written += bytes->size();
-    return std::nullopt;
-  });
-  slot->complete(std::move(failed));
+  auto wrote = co_await runtime.blocking([file, bytes] { return file->writer->write(*bytes); });
+  slot->complete(std::move(wrote));
 }
 
 void send_error(Channel& channel, std::string_view message) { (void)channel.send(download_error_event(message)); }
@@ -354,6 +337,11 @@ Task<void> run_download(Runtime& runtime, DownloadRequest request) {
     co_return;
   }
   std::unique_ptr<http::Stream> body = std::move(opened).value();
+  // An error page is no game: nothing is saved, so a later start never runs it.
+  if (const long status = body->head().status; !http::is_success(status)) {
+    send_error(channel, http::status_error("下载失败", status).text);
+    co_return;
+  }
 
   std::error_code error;
   if (!folders.base.empty()) std::filesystem::create_directories(folders.base, error);
@@ -374,39 +362,24 @@ Task<void> run_download(Runtime& runtime, DownloadRequest request) {
     co_return;
   }
 
-  // The body goes to a name of its own beside the save path and takes the save path only when
-  // complete, so a broken download never looks finished.
+  // The body takes the save path only when complete, so a broken download never looks finished.
   auto part = std::make_shared<PartFile>();
   part->folder.emplace(std::move(save_folder).value());
-  part->name = request.file;
-  part->part = request.file + ".part";
   // The blocking pool gets callables that hold only pointers, so they are trivially destroyed
   // inside the co_await expressions (GCC 12 destroys non-trivial temporaries there twice).
   PartFile* file = part.get();
-  auto created = co_await runtime.blocking([file]() -> std::optional<std::string> {
-    // Made anew, never through an entry already there: a leftover of an earlier run (or a
-    // link put in its place) is removed first, not written through.
-    auto made = file->folder->create_file(file->part, 0666);
-    if (!made) {
-      (void)file->folder->remove(file->part);
-      made = file->folder->create_file(file->part, 0666);
-    }
-    if (!made) return made.error();
-    file->file.reset(made.value());
-    // Chunks are large: each goes to the file in one write, not through the stream's buffer.
-    std::setvbuf(file->file.get(), nullptr, _IONBF, 0);
-    return std::nullopt;
+  const std::string* name = &request.file;
+  auto created = co_await runtime.blocking([file, name]() -> Result<void> {
+    auto made = platform::FileWriter::create(*file->folder, *name, platform::Temporary::fresh_part, 0666);
+    if (!made) return made.failure();
+    file->writer.emplace(std::move(made).value());
+    return {};
   });
-  if (created) {
-    send_error(channel, "创建文件失败: " + *created);
+  if (!created) {
+    send_error(channel, "创建文件失败: " + created.error());
     co_return;
   }
-  auto discard = [&runtime, file]() -> Task<void> {
-    return runtime.blocking([file] {
-      file->file.reset();
-      (void)file->folder->remove(file->part);
-    });
-  };
+  auto discard = [&runtime, file]() -> Task<void> { return runtime.blocking([file] { file->writer.reset(); }); };
 
   // The next chunk is received while the previous one is written; the next write starts only
   // when the previous one has completed, so the file is written in body order and memory holds
@@ -416,12 +389,12 @@ Task<void> run_download(Runtime& runtime, DownloadRequest request) {
   for (;;) {
     auto chunk = co_await body->next();
     if (writing) {
-      auto write_failed = co_await writing->wait();
+      auto wrote = co_await writing->wait();
       const std::size_t length = writing->data->size();
       body->give_back(std::move(*writing->data));
       writing.reset();
-      if (write_failed) {
-        send_error(channel, "写入文件失败: " + *write_failed);
+      if (!wrote) {
+        send_error(channel, "写入文件失败: " + wrote.error());
         co_await discard();
         co_return;
       }
@@ -443,24 +416,13 @@ Task<void> run_download(Runtime& runtime, DownloadRequest request) {
   }
   body.reset();
 
-  auto completed = co_await runtime.blocking([file]() -> std::optional<std::string> {
-    std::FILE* open_file = file->file.release();
-    // On the disk before the rename, so that a finished name never holds a cut file.
-    if (auto flushed = platform::flush_to_disk(open_file); !flushed) {
-      std::fclose(open_file);
-      return flushed.error();
-    }
+  auto completed = co_await runtime.blocking([file]() -> Result<void> {
     // Runnable before it has its name, so that a start right after the finish runs it.
-    if (auto runnable = platform::allow_running_if_program(open_file); !runnable) {
-      std::fclose(open_file);
-      return runnable.error();
-    }
-    if (std::fclose(open_file) != 0) return system_error_text(errno);
-    if (auto renamed = file->folder->rename(file->part, file->name); !renamed) return renamed.error();
-    return std::nullopt;
+    if (auto runnable = file->writer->allow_running_if_program(); !runnable) return runnable;
+    return file->writer->commit();
   });
-  if (completed) {
-    send_error(channel, "写入文件失败: " + *completed);
+  if (!completed) {
+    send_error(channel, "写入文件失败: " + completed.error());
     co_await discard();
     co_return;
   }

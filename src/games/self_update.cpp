@@ -1,9 +1,6 @@
 #include "games/self_update.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <memory>
-#include <system_error>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -11,10 +8,10 @@
 #include "build_settings.h"
 #include "common/http_client.h"
 #include "common/log.h"
-#include "common/system_error.h"
 #include "common/version.h"
 #include "core/app.h"
 #include "core/setup_complete.h"
+#include "platform/file_writer.h"
 #include "platform/folder.h"
 #include "platform/process.h"
 #include "platform/release_file.h"
@@ -33,17 +30,9 @@ std::string text_member(const nlohmann::json& entry, const char* name) {
   return value.is_string() ? value.get<std::string>() : std::string();
 }
 
-struct FileClose {
-  void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-Error refused_status(std::string_view what, long status) {
-  return Error{std::string(what) + ": HTTP " + std::to_string(status)};
-}
-
-// Streams the release into part, a new file of folder (an entry already there is refused, and a
-// link is never followed), with blocking writes inside the task, flushed to the disk.
-Task<Result<void>> fetch_release(std::string url, const platform::Folder& folder, std::string part,
+// Streams the release to name in folder through its temporary name (an entry already there is
+// refused, and a link is never followed), with blocking writes inside the task.
+Task<Result<void>> fetch_release(std::string url, const platform::Folder& folder, std::string name,
                                  std::chrono::milliseconds stall_limit) {
   http::Request get;
   get.url = std::move(url);
@@ -51,23 +40,19 @@ Task<Result<void>> fetch_release(std::string url, const platform::Folder& folder
   auto opened = co_await http::open(std::move(get));
   if (!opened) co_return opened.failure();
   std::unique_ptr<http::Stream> body = std::move(opened).value();
-  const long status = body->head().status;
-  if (status < 200 || status > 299) co_return refused_status("下载新版本失败", status);
+  if (!http::is_success(body->head().status)) co_return http::status_error("下载新版本失败", body->head().status);
 
   // Only the owner may run or change it until it has been checked.
-  auto created = folder.create_file(part, 0700);
-  if (!created) co_return Error{created.error()};
-  std::unique_ptr<std::FILE, FileClose> file(created.value());
+  auto created = platform::FileWriter::create(folder, std::move(name), platform::Temporary::part, 0700);
+  if (!created) co_return created.failure();
+  platform::FileWriter file = std::move(created).value();
   for (;;) {
     auto chunk = co_await body->next();
     if (!chunk) co_return chunk.failure();
     if (!chunk.value()) break;
-    const std::string& data = *chunk.value();
-    if (std::fwrite(data.data(), 1, data.size(), file.get()) != data.size()) co_return Error{system_error_text(errno)};
+    if (auto wrote = file.write(*chunk.value()); !wrote) co_return wrote;
   }
-  if (auto flushed = platform::flush_to_disk(file.get()); !flushed) co_return Error{flushed.error()};
-  if (std::fclose(file.release()) != 0) co_return Error{system_error_text(errno)};
-  co_return Result<void>{};
+  co_return file.commit();
 }
 
 Error start_failed(const std::string& text) {
@@ -127,8 +112,8 @@ Task<Result<UpdateOutcome>> check_update(UpdateSettings settings) {
   get.body_limit = manifest_size_limit;
   auto fetched = co_await http::fetch(std::move(get));
   if (!fetched) co_return fetched.failure();
-  const long status = fetched.value().head.status;
-  if (status < 200 || status > 299) co_return refused_status("获取版本信息失败", status);
+  if (const long status = fetched.value().head.status; !http::is_success(status))
+    co_return http::status_error("获取版本信息失败", status);
 
   nlohmann::json manifest;
   try {
@@ -169,9 +154,9 @@ Task<Result<UpdateOutcome>> check_update(UpdateSettings settings) {
   if (version.find_first_of("\\/:") != std::string::npos) co_return Error{"版本号含有非法字符: " + version};
 
   auto executable = settings.executable();
-  if (!executable) co_return Error{executable.error()};
+  if (!executable) co_return executable.failure();
   auto opened_folder = platform::Folder::open(executable.value().parent_path());
-  if (!opened_folder) co_return Error{opened_folder.error()};
+  if (!opened_folder) co_return opened_folder.failure();
   const platform::Folder folder = std::move(opened_folder).value();
   const std::string name = std::string(build::PRODUCT_NAME) + version + ".exe";
 
@@ -179,20 +164,12 @@ Task<Result<UpdateOutcome>> check_update(UpdateSettings settings) {
     log::info(helpers, "新版本已存在，跳过下载");
   } else {
     log::info(helpers, "开始下载新版本: " + version + "...");
-    const std::string part = name + ".part";
-    auto fetched_release = co_await fetch_release(url, folder, part, settings.release_stall_limit);
-    if (!fetched_release) {
-      (void)folder.remove(part);
-      co_return Error{fetched_release.error()};
-    }
-    if (auto renamed = folder.rename(part, name); !renamed) {
-      (void)folder.remove(part);
-      co_return Error{renamed.error()};
-    }
+    auto fetched_release = co_await fetch_release(url, folder, name, settings.release_stall_limit);
+    if (!fetched_release) co_return fetched_release.failure();
     log::info(helpers, "新版本下载完成");
   }
 
-  if (auto started = start_release(folder, name, version, settings); !started) co_return Error{started.error()};
+  if (auto started = start_release(folder, name, version, settings); !started) co_return started.failure();
   log::info(helpers, "新版本启动成功");
   settings.exit(0);
   co_return UpdateOutcome::restarting;

@@ -104,8 +104,6 @@ std::shared_ptr<spdlog::sinks::sink> open_file(const std::filesystem::path& path
 
 bool is_webview_log(std::string_view target) { return target.starts_with("webview"); }
 
-bool is_native_log(std::string_view target) { return !is_webview_log(target); }
-
 std::string format_line(std::chrono::system_clock::time_point when, log::Level level, std::string_view target,
                         std::string_view message) {
   spdlog::details::log_msg msg(when, spdlog::source_loc{}, target, to_spdlog(level), message);

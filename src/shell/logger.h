@@ -21,7 +21,6 @@ inline constexpr std::uintmax_t log_size_limit = 40'000;
 
 // True when target begins with the 7 bytes "webview" (case matters).
 bool is_webview_log(std::string_view target);
-bool is_native_log(std::string_view target);
 
 // One record as the files hold it, without the line end:
 // "[YYYY-MM-DD][HH:MM:SS][LEVEL][target] message", local time.

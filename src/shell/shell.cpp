@@ -83,7 +83,7 @@ void run_shell(const AssetTable& assets, std::span<const std::uint8_t> icon_png)
     // The desktop launcher names this icon (written by the start-up task).
     auto data_home = platform::data_home();
     auto icon = data_home ? platform::install_desktop_icon(data_home.value(), icon_png)
-                          : Result<std::filesystem::path>(Error{data_home.error()});
+                          : Result<std::filesystem::path>(data_home.failure());
     if (!icon) log::warn("app_lib", "安装图标失败: " + icon.error());
     // The logger's third output: every record to every page as "log://log".
     logging::set_page_output([&desktop](std::string_view line, int level) {

@@ -56,8 +56,8 @@ TEST(SettingsStores, OneStorePerFileNameSharedByItsUsers) {
   native.value()->set("gamePath", json{{"path", "/games/"}});
   EXPECT_EQ(page.value()->get("gamePath"), json({{"path", "/games/"}}));
   page.value()->set("user", json{{"token", "abc"}});
-  EXPECT_TRUE(native.value()->has("user"));
-  EXPECT_FALSE(other.value()->has("user"));
+  EXPECT_NE(native.value()->get("user"), std::nullopt);
+  EXPECT_EQ(other.value()->get("user"), std::nullopt);
 }
 
 TEST(SettingsStores, NamesMustBePlainFileNamesInAKnownFolder) {
@@ -70,8 +70,9 @@ TEST(SettingsStores, NamesMustBePlainFileNamesInAKnownFolder) {
   auto cut = stores.open(std::string_view("config.dat\0x", 12));
   ASSERT_FALSE(cut.ok());
   EXPECT_EQ(cut.error(), std::string("invalid store name: config.dat\0x", 32));
+  EXPECT_EQ(cut.failure().kind, ErrorKind::invalid);
   SettingsStores nowhere{std::filesystem::path{}};
-  EXPECT_FALSE(nowhere.open("config.dat").ok());
+  EXPECT_EQ(nowhere.open("config.dat").failure().kind, ErrorKind::invalid);
 }
 
 TEST(SettingsStore, EntriesAndTheirOperations) {
@@ -83,15 +84,7 @@ TEST(SettingsStore, EntriesAndTheirOperations) {
   store->set("a", json{{"x", nullptr}});
   store->set("b", "two");
   EXPECT_EQ(store->get("b"), json("two"));
-  EXPECT_EQ(store->size(), 2u);
-  auto keys = store->keys();
-  std::sort(keys.begin(), keys.end());
-  EXPECT_EQ(keys, (std::vector<std::string>{"a", "b"}));
-  EXPECT_TRUE(store->remove("a"));
-  EXPECT_FALSE(store->remove("a"));
-  EXPECT_EQ(store->entries(), json({{"b", "two"}}));
-  store->clear();
-  EXPECT_EQ(store->size(), 0u);
+  EXPECT_EQ(store->entries(), json({{"a", {{"x", nullptr}}}, {"b", "two"}}));
 }
 
 TEST(SettingsStore, ExistingFileIsLoadedAndUnknownEntriesKept) {
@@ -117,7 +110,7 @@ TEST(SettingsStore, FileThatIsNotAJsonObjectGivesAnEmptyStoreAndIsKeptAside) {
     test::write_file(dir / "config.dat", content);
     SettingsStores stores(dir.path());
     auto store = stores.open("config.dat").value();
-    EXPECT_EQ(store->size(), 0u) << content;
+    EXPECT_EQ(store->entries(), json::object()) << content;
     EXPECT_EQ(test::read_file(dir / "config.dat.bak"), content);
     store->set("gamePath", json{{"path", "/g/"}});
     ASSERT_TRUE(store->save().ok());

@@ -184,14 +184,28 @@ TEST_F(DownloadTest, ProgramsBecomeRunnableByTheirOwnerAndOtherFilesStayAsTheyAr
   }
 }
 
-TEST_F(DownloadTest, ErrorPageIsSavedAndFinished) {
-  Nginx nginx;
-  ASSERT_TRUE(nginx.ready());
-  Outcome result = download(nginx.url("/missing.exe"), "missing.exe");
-  ASSERT_GE(result.events.size(), 3u);
-  EXPECT_EQ(event_name(result.events.front()), "downloadStarted");
-  EXPECT_EQ(event_name(result.events.back()), "downloadFinished");
-  EXPECT_NE(read_file(result.save_path).find("404 Not Found"), std::string::npos);
+// An answer outside 2xx is the server's error page, never the game: one error, nothing saved,
+// and a later download of the same file fetches it anew.
+TEST_F(DownloadTest, ErrorStatusIsAnErrorAndSavesNothing) {
+  for (int status : {404, 503}) {
+    HttpServer server;
+    std::atomic<int> requests{0};
+    server.server.Get("/game.exe", [&](const httplib::Request&, httplib::Response& response) {
+      response.status = requests++ == 0 ? status : 200;
+      response.set_content(requests == 1 ? "<html>error page</html>" : "MZ the game", "text/html");
+    });
+    server.start();
+    Outcome refused = download(server.url("/game.exe"), "game.exe");
+    EXPECT_EQ(refused.events,
+              std::vector<std::string>{download_error_event("下载失败: HTTP " + std::to_string(status))})
+        << status;
+    EXPECT_EQ(files_under_root(), std::vector<fs::path>{}) << status;
+
+    Outcome again = download(server.url("/game.exe"), "game.exe");
+    EXPECT_EQ(event_name(again.events.back()), "downloadFinished") << status;
+    EXPECT_EQ(read_file(again.save_path), "MZ the game") << status;
+    fs::remove_all(fs::path(root) / "game");
+  }
 }
 
 TEST_F(DownloadTest, RefusedArgumentsGiveOneErrorAndNoRequest) {

@@ -12,23 +12,22 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "common/log.h"
 #include "common/runtime.h"
 #include "core/app.h"
 #include "core/command.h"
 #include "core/settings_store.h"
-#include "shell/logger.h"
 #include "support/free_port.h"
 #include "support/run_task.h"
+#include "support/temp_dir.h"
 
 namespace ludora::testing {
 
@@ -37,36 +36,6 @@ using namespace std::chrono_literals;
 
 // Runs a command's task to its answer.
 inline Answer run_command(Task<Answer> task) { return run(std::move(task)); }
-
-class TempDir {
- public:
-  TempDir() {
-    std::random_device random;
-    path_ = fs::temp_directory_path() / ("ludora-games-" + std::to_string(random()) + std::to_string(random()));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-inline void write_file(const fs::path& path, const std::string& content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << content;
-}
-
-inline std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
 
 // Polls until check holds or a generous deadline passes; for effects in another process.
 inline bool eventually(const std::function<bool()>& check, std::chrono::seconds limit = 15s) {
@@ -186,30 +155,42 @@ class RecordingChannel : public Channel {
   std::optional<std::size_t> fail_after_;
 };
 
-// Log records as the files would hold them, captured through the pages' output.
+// Log records as "[LEVEL][target] message", as the log files hold them without their stamps.
 class LogCapture {
  public:
   LogCapture() {
-    logging::set_page_output([this](std::string_view line, int) {
-      std::lock_guard lock(mutex_);
-      lines_.emplace_back(line);
-    });
+    std::lock_guard lock(mutex());
+    current() = this;
+    log::set_sink(&record);
   }
-  ~LogCapture() { logging::set_page_output({}); }
-  // "[LEVEL][target] message" of each record, without the time stamps.
+  ~LogCapture() {
+    log::set_sink(nullptr);
+    std::lock_guard lock(mutex());
+    current() = nullptr;
+  }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
   std::vector<std::string> records() {
-    std::lock_guard lock(mutex_);
-    std::vector<std::string> out;
-    for (const auto& line : lines_) {
-      // "[date][time][LEVEL][target] message": drop the two stamps.
-      std::size_t third = line.find('[', line.find('[', 1) + 1);
-      out.push_back(third == std::string::npos ? line : line.substr(third));
-    }
-    return out;
+    std::lock_guard lock(mutex());
+    return lines_;
   }
 
  private:
-  std::mutex mutex_;
+  static std::mutex& mutex() {
+    static std::mutex instance;
+    return instance;
+  }
+  static LogCapture*& current() {
+    static LogCapture* instance = nullptr;
+    return instance;
+  }
+  static void record(log::Level level, std::string_view target, std::string_view message) {
+    static constexpr std::string_view names[] = {"TRACE", "DEBUG", "INFO", "WARN", "ERROR"};
+    std::lock_guard lock(mutex());
+    if (current() == nullptr) return;
+    current()->lines_.push_back("[" + std::string(names[static_cast<int>(level)]) + "][" + std::string(target) + "] " +
+                                std::string(message));
+  }
   std::vector<std::string> lines_;
 };
 

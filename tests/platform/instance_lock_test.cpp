@@ -15,24 +15,17 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "support/temp_dir.h"
+
 namespace ludora::platform::gtk {
 namespace {
 
-using testing::ElementsAre;
-
-std::filesystem::path fresh_folder() {
-  std::random_device seed;
-  auto path =
-      std::filesystem::temp_directory_path() / ("ludora-lock-" + std::to_string(seed()) + std::to_string(seed()));
-  std::filesystem::create_directories(path);
-  return path;
-}
+using ::testing::ElementsAre;
 
 TEST(InstanceLock, HandOverKeepsTheWorkingDirectoryAndEveryArgument) {
   const std::vector<Handover> cases = {
@@ -48,7 +41,8 @@ TEST(InstanceLock, HandOverKeepsTheWorkingDirectoryAndEveryArgument) {
 }
 
 TEST(InstanceLock, OneHolderAndASecondLaunchReachesIt) {
-  const auto folder = fresh_folder();
+  const ludora::testing::TempDir folder_dir;
+  const auto& folder = folder_dir.path();
   InstanceLock first(folder, "tevrin-Ludora");
   ASSERT_EQ(first.acquire().value(), true);
   std::optional<Handover> received;
@@ -69,7 +63,6 @@ TEST(InstanceLock, OneHolderAndASecondLaunchReachesIt) {
   ASSERT_TRUE(received.has_value());
   EXPECT_EQ(received->cwd, "/work/dir");
   EXPECT_THAT(received->args, ElementsAre("prog", "--flag"));
-  std::filesystem::remove_all(folder);
 }
 
 // A client of the holder's socket that sends bytes as the test says.
@@ -84,7 +77,8 @@ int connect_to(const std::filesystem::path& socket_path) {
 
 TEST(InstanceLock, SlowAndOversizedClientsNeitherHoldTheMainLoopNorHandOver) {
   using namespace std::chrono;
-  const auto folder = fresh_folder();
+  const ludora::testing::TempDir folder_dir;
+  const auto& folder = folder_dir.path();
   InstanceLock holder(folder, "app");
   ASSERT_EQ(holder.acquire().value(), true);
   std::vector<Handover> received;
@@ -155,11 +149,11 @@ TEST(InstanceLock, SlowAndOversizedClientsNeitherHoldTheMainLoopNorHandOver) {
   ASSERT_EQ(received.size(), 1u);
   EXPECT_EQ(received[0].cwd, "/work");
   EXPECT_THAT(received[0].args, ElementsAre("prog"));
-  std::filesystem::remove_all(folder);
 }
 
 TEST(InstanceLock, TheLockEndsWithItsHolderAndAStaleSocketIsReplaced) {
-  const auto folder = fresh_folder();
+  const ludora::testing::TempDir folder_dir;
+  const auto& folder = folder_dir.path();
   {
     InstanceLock first(folder, "app");
     ASSERT_EQ(first.acquire().value(), true);
@@ -170,7 +164,6 @@ TEST(InstanceLock, TheLockEndsWithItsHolderAndAStaleSocketIsReplaced) {
   InstanceLock next(folder, "app");
   EXPECT_EQ(next.acquire().value(), true);
   EXPECT_TRUE(next.listen([](Handover) {}).ok());
-  std::filesystem::remove_all(folder);
 }
 
 TEST(InstanceLock, WithoutARuntimeFolderUsesAPrivateOneAndRefusesAnOpenOne) {

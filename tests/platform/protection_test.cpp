@@ -11,20 +11,15 @@
 #include <openssl/evp.h>
 
 #include "support/environment.h"
+#include "support/temp_dir.h"
 
 namespace ludora::platform {
 namespace {
 
 class ProtectionTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::random_device seed;
-    dir_ =
-        std::filesystem::temp_directory_path() / ("ludora-protect-" + std::to_string(seed()) + std::to_string(seed()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path dir_;
+  ludora::testing::TempDir temp_;
+  const std::filesystem::path& dir_ = temp_.path();
 };
 
 // Base64 text with one decoded byte changed.

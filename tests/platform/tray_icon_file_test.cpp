@@ -4,10 +4,11 @@
 #include <unistd.h>
 
 #include <fstream>
-#include <random>
 #include <set>
 
 #include <gtest/gtest.h>
+
+#include "support/temp_dir.h"
 
 namespace ludora::platform {
 namespace {
@@ -34,9 +35,9 @@ TEST(TrayIconFile, NamedByTheProcess) {
 }
 
 TEST(TrayIconFile, OnlyRegularFilesOfEndedRunsAreRemoved) {
-  std::random_device seed;
-  const fs::path dir = fs::temp_directory_path() / ("ludora-tray-" + std::to_string(seed()));
-  const fs::path outside = dir.string() + "-outside";
+  const ludora::testing::TempDir temp;
+  const fs::path dir = temp / "run";
+  const fs::path outside = temp / "outside";
   fs::create_directories(dir);
   fs::create_directories(outside);
   const std::string dead = std::to_string(ended_pid());
@@ -71,8 +72,6 @@ TEST(TrayIconFile, OnlyRegularFilesOfEndedRunsAreRemoved) {
   remove_stale_tray_icons(dir, "tevrin-Ludora");
   EXPECT_EQ(names_in(dir), expected);
   EXPECT_TRUE(fs::exists(outside / "target.png"));
-  fs::remove_all(dir);
-  fs::remove_all(outside);
 }
 
 }  // namespace

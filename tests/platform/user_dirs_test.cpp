@@ -12,21 +12,16 @@
 #include "platform/atomic_file.h"
 #include "platform/process.h"
 #include "support/environment.h"
+#include "support/temp_dir.h"
 
 namespace ludora::platform {
 namespace {
 
 using ludora::testing::Environment;
 
-std::filesystem::path fresh_dir(const char* tag) {
-  auto dir = std::filesystem::temp_directory_path() / (std::string("ludora-") + tag + "-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir;
-}
-
 TEST(UserDirs, FromTheXdgVariables) {
-  const auto base = fresh_dir("xdg");
+  const ludora::testing::TempDir base_dir;
+  const auto& base = base_dir.path();
   std::filesystem::create_directory(base / "run");
   std::filesystem::permissions(base / "run", std::filesystem::perms::owner_all);
   Environment env;
@@ -42,11 +37,11 @@ TEST(UserDirs, FromTheXdgVariables) {
   struct stat info {};
   ASSERT_EQ(::stat(dirs.value().runtime.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0700u);
-  std::filesystem::remove_all(base);
 }
 
 TEST(UserDirs, DefaultsUnderTheHomeFolder) {
-  const auto home = fresh_dir("home");
+  const ludora::testing::TempDir home_dir;
+  const auto& home = home_dir.path();
   Environment env;
   env.set("HOME", home.c_str());
   env.set("XDG_DATA_HOME", nullptr);
@@ -62,7 +57,6 @@ TEST(UserDirs, DefaultsUnderTheHomeFolder) {
   ASSERT_EQ(::lstat(runtime.c_str(), &info), 0);
   EXPECT_TRUE(S_ISDIR(info.st_mode));
   EXPECT_EQ(info.st_mode & 0777, 0700u);
-  std::filesystem::remove_all(home);
 }
 
 // A fallback folder in the temporary folder that others can reach, or that another user made
@@ -80,7 +74,8 @@ TEST(UserDirs, RuntimeFallbackThatIsNotPrivateIsPassedOver) {
   };
   for (const auto& c : cases) {
     if (c.owner != ::getuid() && ::geteuid() != 0) continue;  // only root can give a folder away
-    const auto tmp = fresh_dir("tmp");
+    const ludora::testing::TempDir tmp_dir;
+    const auto& tmp = tmp_dir.path();
     Environment env;
     env.set("TMPDIR", tmp.c_str());
     env.set("XDG_RUNTIME_DIR", nullptr);
@@ -100,7 +95,6 @@ TEST(UserDirs, RuntimeFallbackThatIsNotPrivateIsPassedOver) {
     // The planted folder is left as it was.
     ASSERT_EQ(::lstat(planted.c_str(), &info), 0);
     EXPECT_EQ(info.st_uid, c.owner) << c.name;
-    std::filesystem::remove_all(tmp);
   }
 }
 
@@ -118,7 +112,8 @@ TEST(Process, ExecutableAndWorkingDirectory) {
 }
 
 TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporaryFile) {
-  const auto dir = fresh_dir("atomic");
+  const ludora::testing::TempDir dir_dir;
+  const auto& dir = dir_dir.path();
   const auto file = dir / "config.dat";
   ASSERT_TRUE(write_file_atomically(file, "first, and longer than the second").ok());
   ASSERT_TRUE(write_file_atomically(file, "second").ok());
@@ -127,7 +122,6 @@ TEST(AtomicFile, ReplacesTheWholeFileAndLeavesNoTemporaryFile) {
   EXPECT_EQ(content, "second");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
   EXPECT_FALSE(write_file_atomically(dir / "missing" / "config.dat", "x").ok());
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

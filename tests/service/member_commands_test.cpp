@@ -8,7 +8,6 @@
 #include <nlohmann/json.hpp>
 
 #include "common/loopback_http.h"
-#include "shell/command_dispatcher.h"
 #include "support/run_task.h"
 
 namespace ludora::service {
@@ -200,15 +199,15 @@ TEST(MemberCommandRows, CarryTheArgumentsOfTheirCommand) {
   EXPECT_TRUE(get_user_ip_spec().args.empty());
 }
 
-TEST(MemberCommandRows, StandFifthToThirtySixthInTheDispatcherTable) {
-  auto table = command_table();
-  ASSERT_GE(table.size(), 36u);
+TEST(MemberCommandRows, DispatcherRowsFollowTheTableWithTheAddressLookupAfterTheSuggestion) {
   std::vector<std::string_view> expected;
-  for (const auto& command : member_commands()) expected.push_back(command.name);
-  expected.insert(expected.begin() + 27, "get_user_ip");  // #32, between submit_suggest and get_game_tools
-  for (std::size_t i = 0; i < expected.size(); ++i) {
-    const auto& row = table[4 + i];
-    EXPECT_EQ(row.name, expected[i]) << "row " << i + 5;
+  for (const auto& command : member_commands()) {
+    expected.push_back(command.name);
+    if (command.name == "submit_suggest") expected.push_back("get_user_ip");
+  }
+  std::vector<std::string_view> names;
+  for (const auto& row : service_command_specs()) {
+    names.push_back(row.name);
     auto spec = row.name == "get_user_ip" ? get_user_ip_spec() : member_command_spec(command_named(row.name));
     ASSERT_EQ(row.args.size(), spec.args.size()) << row.name;
     for (std::size_t k = 0; k < row.args.size(); ++k) {
@@ -216,6 +215,7 @@ TEST(MemberCommandRows, StandFifthToThirtySixthInTheDispatcherTable) {
       EXPECT_EQ(row.args[k].type, spec.args[k].type) << row.name;
     }
   }
+  EXPECT_EQ(names, expected);
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ namespace ludora {
 namespace {
 
 using nlohmann::json;
-using testing::ElementsAre;
-using testing::HasSubstr;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
 
 struct Evaluated {
   std::string label;

@@ -1,11 +1,11 @@
-// The game-file commands as the page reaches them: through the dispatcher, at their places in
-// the table, with their argument keys.
+// The game-file commands as the page reaches them: through the dispatcher, by their names, with
+// their argument keys.
 #include <algorithm>
 #include <condition_variable>
 
 #include "games/download.h"
+#include "games/support.h"
 #include "shell/command_dispatcher.h"
-#include "support.h"
 
 namespace ludora::testing {
 namespace {
@@ -36,22 +36,24 @@ class AnswerBox {
   std::vector<Answer> answers_;
 };
 
-TEST(GameCommandRows, PlacesAndArgumentKeys) {
-  auto table = command_table();
-  ASSERT_EQ(table.size(), 39u);
-  const std::vector<std::pair<std::string_view, std::vector<std::string_view>>> rows = {
-      {"download", {"url", "file", "model", "onEvent"}}, {"start_procedure", {"path"}}, {"get_recent_game", {}}};
-  for (std::size_t i = 0; i < rows.size(); ++i) {
-    const CommandSpec& spec = table[36 + i];
-    EXPECT_EQ(spec.name, rows[i].first);
+TEST(GameCommandRows, ArgumentKeysAndHowTheyRun) {
+  struct Row {
+    std::string_view name;
     std::vector<std::string_view> keys;
-    for (const auto& arg : spec.args) keys.push_back(arg.key);
-    EXPECT_EQ(keys, rows[i].second) << spec.name;
+    bool on_main;
+  };
+  const std::vector<Row> rows = {{"download", {"url", "file", "model", "onEvent"}, false},
+                                 {"start_procedure", {"path"}, false},
+                                 {"get_recent_game", {}, true}};
+  for (const auto& row : rows) {
+    const CommandSpec* spec = find_command(row.name);
+    ASSERT_NE(spec, nullptr) << row.name;
+    std::vector<std::string_view> keys;
+    for (const auto& arg : spec->args) keys.push_back(arg.key);
+    EXPECT_EQ(keys, row.keys) << row.name;
+    EXPECT_EQ(std::holds_alternative<MainHandler>(spec->handler), row.on_main) << row.name;
   }
-  EXPECT_EQ(table[36].args[3].type, ArgType::channel);
-  EXPECT_TRUE(std::holds_alternative<MainHandler>(table[38].handler));
-  EXPECT_TRUE(std::holds_alternative<TaskHandler>(table[36].handler));
-  EXPECT_TRUE(std::holds_alternative<TaskHandler>(table[37].handler));
+  EXPECT_EQ(find_command("download")->args[3].type, ArgType::channel);
 }
 
 TEST(GameCommandRows, ThroughTheDispatcher) {

@@ -91,7 +91,6 @@ TEST(LogTargets, WebviewPrefixIsExactAndCaseSensitive) {
                                          {"", false},
                                          {"app_lib::webview", false}}) {
     EXPECT_EQ(logging::is_webview_log(c.target), c.webview) << c.target;
-    EXPECT_EQ(logging::is_native_log(c.target), !c.webview) << c.target;
   }
 }
 

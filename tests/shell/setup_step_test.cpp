@@ -14,7 +14,7 @@
 namespace ludora {
 namespace {
 
-using testing::ElementsAre;
+using ::testing::ElementsAre;
 using testing::IsEmpty;
 
 // A main window with minimised and maximised states; any operation can be made to fail.

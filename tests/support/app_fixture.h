@@ -1,14 +1,11 @@
 #pragma once
-// Shared helpers of the shell tests: a temporary folder, an App over it, fake windows, and a
+// Shared helpers of the shell tests: an App over a temporary folder, fake windows, and a
 // collector of call answers.
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <mutex>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,38 +17,13 @@
 #include "core/command.h"
 #include "core/settings_store.h"
 #include "platform/window_system.h"
+#include "support/temp_dir.h"
 
 namespace ludora::test {
 
-class TempDir {
- public:
-  TempDir() {
-    std::random_device seed;
-    path_ = std::filesystem::temp_directory_path() / ("ludora-test-" + std::to_string(seed()) + std::to_string(seed()));
-    std::filesystem::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
-
- private:
-  std::filesystem::path path_;
-};
-
-inline std::string read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-inline void write_file(const std::filesystem::path& path, std::string_view content) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(content.data(), static_cast<std::streamsize>(content.size()));
-}
+using ludora::testing::read_file;
+using ludora::testing::TempDir;
+using ludora::testing::write_file;
 
 // Windows that record what was done to them, in order, across threads.
 class FakeWindows final : public platform::WindowSystem {

@@ -5,30 +5,32 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <string>
 #include <system_error>
 
 #include "common/system_error.h"
+#include "platform/file_writer.h"
+#include "platform/folder.h"
+#include "platform/unique_fd.h"
 
 namespace ludora::platform {
 
 namespace {
 
-std::string os_error(const std::string& what, int code = errno) { return what + ": " + system_error_text(code); }
+Error os_error(const std::string& what, int code = errno) { return system_failure(code, what + ": "); }
 
 // Writes all of content to fd and flushes it to the disk; errno tells why not.
-bool write_all(int fd, std::string_view content) {
+bool write_all(const UniqueFd& fd, std::string_view content) {
   std::size_t written = 0;
   while (written < content.size()) {
-    const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
+    const ssize_t n = ::write(fd.get(), content.data() + written, content.size() - written);
     if (n < 0) {
       if (errno == EINTR) continue;
       return false;
     }
     written += static_cast<std::size_t>(n);
   }
-  return ::fsync(fd) == 0;
+  return ::fsync(fd.get()) == 0;
 }
 
 // The file a chain of links at path ends in (path itself when it is no link). Relative links
@@ -39,10 +41,10 @@ Result<std::filesystem::path> link_target(std::filesystem::path path) {
     if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return path;
     std::error_code error;
     auto next = std::filesystem::read_symlink(path, error);
-    if (error) return Error{path.string() + ": " + error.message()};
+    if (error) return system_failure(error.value(), path.string() + ": ");
     path = next.is_absolute() ? next : path.parent_path() / next;
   }
-  return Error{os_error(path.string(), ELOOP)};
+  return os_error(path.string(), ELOOP);
 }
 
 }  // namespace
@@ -50,89 +52,59 @@ Result<std::filesystem::path> link_target(std::filesystem::path path) {
 Result<std::optional<std::string>> read_regular_file(const std::filesystem::path& path) {
   // O_NONBLOCK: opening a FIFO without a writer, or a device, must not wait. The kind is checked
   // on the opened file, so nothing can swap it in between.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd) {
     // No such file, also where a file stands in place of one of its folders.
     if (errno == ENOENT || errno == ENOTDIR) return std::optional<std::string>();
-    return Error{os_error(path.string())};
+    return os_error(path.string());
   }
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    const auto error = os_error(path.string());
-    ::close(fd);
-    return Error{error};
-  }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return Error{path.string() + ": not a regular file"};
-  }
+  if (::fstat(fd.get(), &info) != 0) return os_error(path.string());
+  if (!S_ISREG(info.st_mode)) return Error{path.string() + ": not a regular file", ErrorKind::refused};
   std::string content;
   char buffer[65536];
   while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
     if (n == 0) break;
     if (n < 0) {
       if (errno == EINTR) continue;
-      const auto error = os_error(path.string());
-      ::close(fd);
-      return Error{error};
+      return os_error(path.string());
     }
     content.append(buffer, static_cast<std::size_t>(n));
   }
-  ::close(fd);
   return std::optional<std::string>(std::move(content));
 }
 
 Result<bool> create_new_file(const std::filesystem::path& path, std::string_view content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
+  UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (!fd) {
     if (errno == EEXIST) return false;
-    return Error{os_error(path.string())};
+    return os_error(path.string());
   }
-  if (!write_all(fd, content)) {
-    const auto error = os_error(path.string());
-    ::close(fd);
+  if (!write_all(fd, content) || !fd.close()) {
+    auto error = os_error(path.string());
+    fd.reset();
     ::unlink(path.c_str());
-    return Error{error};
-  }
-  if (::close(fd) != 0) {
-    const auto error = os_error(path.string());
-    ::unlink(path.c_str());
-    return Error{error};
+    return error;
   }
   return true;
 }
 
 Result<void> write_file_atomically(const std::filesystem::path& link, std::string_view content) {
   auto resolved = link_target(link);
-  if (!resolved) return Error{resolved.error()};
+  if (!resolved) return resolved.failure();
   const std::filesystem::path& path = resolved.value();
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
-  std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return Error{os_error(temp)};
-
-  if (!write_all(fd, content)) {
-    const auto error = os_error(temp);
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return Error{error};
-  }
-  if (::close(fd) != 0) {
-    const auto error = os_error(temp);
-    ::unlink(temp.c_str());
-    return Error{error};
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const auto error = os_error(path.string());
-    ::unlink(temp.c_str());
-    return Error{error};
-  }
+  const std::filesystem::path folder_path = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  auto failed = [&path](const Error& error) { return Error{path.string() + ": " + error.text, error.kind}; };
+  auto folder = Folder::open(folder_path);
+  if (!folder) return failed(folder.failure());
+  auto created = FileWriter::create(folder.value(), path.filename().string(), Temporary::unique, 0600);
+  if (!created) return failed(created.failure());
+  FileWriter file = std::move(created).value();
+  if (auto wrote = file.write(content); !wrote) return failed(wrote.failure());
+  if (auto committed = file.commit(); !committed) return failed(committed.failure());
   // Make the rename itself durable.
-  if (int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  ::fsync(folder.value().descriptor());
   return {};
 }
 

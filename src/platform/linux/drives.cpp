@@ -76,7 +76,7 @@ std::string with_separator(std::string path) {
 
 Result<DriveList> enumerate_drives() {
   std::ifstream mounts("/proc/self/mounts");
-  if (!mounts) return Error{"/proc/self/mounts: " + system_error_text(errno)};
+  if (!mounts) return system_failure(errno, "/proc/self/mounts: ");
 
   const char* home_env = std::getenv("HOME");
   const std::string home = home_env != nullptr ? home_env : "";

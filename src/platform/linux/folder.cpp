@@ -5,18 +5,19 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
+
+#include "common/system_error.h"
 
 namespace ludora::platform {
 
 namespace {
 
-std::string os_error(int code) { return std::strerror(code); }
+Error os_error(int code) { return system_failure(code); }
 
 Result<void> check_own(const struct stat& info, const std::filesystem::path& path) {
-  if (!S_ISDIR(info.st_mode)) return Error{path.string() + ": " + os_error(ENOTDIR)};
+  if (!S_ISDIR(info.st_mode)) return system_failure(ENOTDIR, path.string() + ": ");
   if (info.st_uid != ::geteuid() || (info.st_mode & S_IWOTH) != 0) {
-    return Error{path.string() + ": 不属于当前用户或可被他人写入"};
+    return Error{path.string() + ": 不属于当前用户或可被他人写入", ErrorKind::refused};
   }
   return {};
 }
@@ -24,68 +25,39 @@ Result<void> check_own(const struct stat& info, const std::filesystem::path& pat
 }  // namespace
 
 Result<Folder> Folder::open(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return Error{os_error(errno)};
-  return Folder(fd, path);
-}
-
-Folder::Folder(Folder&& other) noexcept : fd_(other.fd_), path_(std::move(other.path_)) { other.fd_ = -1; }
-
-Folder& Folder::operator=(Folder&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    path_ = std::move(other.path_);
-    other.fd_ = -1;
-  }
-  return *this;
-}
-
-Folder::~Folder() {
-  if (fd_ >= 0) ::close(fd_);
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd) return os_error(errno);
+  return Folder(std::move(fd), path);
 }
 
 Result<Folder> Folder::child(std::string_view name, bool create) const {
   const std::string entry(name);
-  if (create && ::mkdirat(fd_, entry.c_str(), 0777) != 0 && errno != EEXIST) return Error{os_error(errno)};
-  int fd = ::openat(fd_, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return Error{os_error(errno)};
-  return Folder(fd, path_ / entry);
+  if (create && ::mkdirat(fd_.get(), entry.c_str(), 0777) != 0 && errno != EEXIST) return os_error(errno);
+  UniqueFd fd(::openat(fd_.get(), entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+  if (!fd) return os_error(errno);
+  return Folder(std::move(fd), path_ / entry);
 }
 
 Result<bool> Folder::holds(std::string_view name) const {
   struct stat info {};
-  if (::fstatat(fd_, std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return true;
+  if (::fstatat(fd_.get(), std::string(name).c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return true;
   if (errno == ENOENT) return false;
-  return Error{os_error(errno)};
-}
-
-Result<std::FILE*> Folder::create_file(std::string_view name, mode_t mode) const {
-  int fd = ::openat(fd_, std::string(name).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd < 0) return Error{os_error(errno)};
-  // Readable too: a finished download's first bytes tell whether it is a program.
-  std::FILE* file = ::fdopen(fd, "w+b");
-  if (file == nullptr) {
-    int error = errno;
-    ::close(fd);
-    return Error{os_error(error)};
-  }
-  return file;
+  return os_error(errno);
 }
 
 Result<void> Folder::remove(std::string_view name) const {
-  if (::unlinkat(fd_, std::string(name).c_str(), 0) != 0) return Error{os_error(errno)};
+  if (::unlinkat(fd_.get(), std::string(name).c_str(), 0) != 0) return os_error(errno);
   return {};
 }
 
 Result<void> Folder::rename(std::string_view from, std::string_view to) const {
-  if (::renameat(fd_, std::string(from).c_str(), fd_, std::string(to).c_str()) != 0) return Error{os_error(errno)};
+  if (::renameat(fd_.get(), std::string(from).c_str(), fd_.get(), std::string(to).c_str()) != 0) return os_error(errno);
   return {};
 }
 
 Result<void> Folder::require_own() const {
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) return Error{path_.string() + ": " + os_error(errno)};
+  if (::fstat(fd_.get(), &info) != 0) return system_failure(errno, path_.string() + ": ");
   return check_own(info, path_);
 }
 

@@ -22,13 +22,13 @@ namespace detail {
 // close-on-exec pipe tells whether the exec itself worked.
 Result<void> start_detached(int (*exec)(const void* context), const void* context) {
   int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) return Error{system_error_text(errno)};
+  if (pipe2(report, O_CLOEXEC) != 0) return system_failure(errno);
   pid_t middle = fork();
   if (middle < 0) {
     int error = errno;
     close(report[0]);
     close(report[1]);
-    return Error{system_error_text(error)};
+    return system_failure(error);
   }
   if (middle == 0) {
     setsid();
@@ -53,7 +53,7 @@ Result<void> start_detached(int (*exec)(const void* context), const void* contex
     got = read(report[0], &error, sizeof error);
   } while (got < 0 && errno == EINTR);
   close(report[0]);
-  if (got == static_cast<ssize_t>(sizeof error)) return Error{system_error_text(error)};
+  if (got == static_cast<ssize_t>(sizeof error)) return system_failure(error);
   return {};
 }
 
@@ -84,7 +84,7 @@ Result<void> launch_default(const char* uri) {
 
 Result<void> open_path(const std::filesystem::path& path) {
   struct stat info {};
-  if (stat(path.c_str(), &info) != 0) return Error{system_error_text(errno)};
+  if (stat(path.c_str(), &info) != 0) return system_failure(errno);
   if (S_ISREG(info.st_mode) && access(path.c_str(), X_OK) == 0) return start_detached(path.string());
 
   GError* error = nullptr;

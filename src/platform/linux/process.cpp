@@ -31,7 +31,7 @@ Result<std::filesystem::path> current_directory() {
 
 Result<void> set_environment(std::string_view name, std::string_view value) {
   if (::setenv(std::string(name).c_str(), std::string(value).c_str(), 1) != 0) {
-    return Error{system_error_text(errno)};
+    return system_failure(errno);
   }
   return {};
 }

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -38,32 +37,11 @@ int exec_descriptor(const void* context) {
 
 }  // namespace
 
-Result<void> flush_to_disk(std::FILE* file) {
-  if (std::fflush(file) != 0) return Error{system_error_text(errno)};
-  if (fsync(fileno(file)) != 0) return Error{system_error_text(errno)};
-  return {};
-}
-
-void start_write_back(std::FILE* file, std::uint64_t offset, std::uint64_t length) {
-  // Whole pages only: a page still being filled would be under write-out when the next write
-  // reaches it, and that write would wait for the disk.
-  static const auto page = static_cast<std::uint64_t>(sysconf(_SC_PAGESIZE));
-  const std::uint64_t begin = offset / page * page;
-  const std::uint64_t end = (offset + length) / page * page;
-  if (end <= begin) return;
-  (void)sync_file_range(fileno(file), static_cast<off_t>(begin), static_cast<off_t>(end - begin),
-                        SYNC_FILE_RANGE_WRITE);
-}
-
 Result<ReleaseFile> ReleaseFile::open(const Folder& folder, std::string_view name) {
-  int fd = ::openat(folder.descriptor(), std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return Error{"无法读取文件: " + system_error_text(errno)};
+  UniqueFd fd(::openat(folder.descriptor(), std::string(name).c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (!fd) return system_failure(errno, "无法读取文件: ");
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    int error = errno;
-    ::close(fd);
-    return Error{"无法读取文件: " + system_error_text(error)};
-  }
+  if (::fstat(fd.get(), &info) != 0) return system_failure(errno, "无法读取文件: ");
   // Nobody but this user may change what is checked before it runs.
   const char* refusal = nullptr;
   if (!S_ISREG(info.st_mode)) {
@@ -71,31 +49,22 @@ Result<ReleaseFile> ReleaseFile::open(const Folder& folder, std::string_view nam
   } else if (info.st_uid != ::geteuid() || (info.st_mode & S_IWOTH) != 0) {
     refusal = "无法读取文件: 不属于当前用户或可被他人写入";
   }
-  if (refusal != nullptr) {
-    ::close(fd);
-    return Error{refusal};
-  }
-  return ReleaseFile(fd, static_cast<std::uint64_t>(info.st_size));
+  if (refusal != nullptr) return Error{refusal, ErrorKind::refused};
+  return ReleaseFile(std::move(fd), static_cast<std::uint64_t>(info.st_size));
 }
 
 Result<ReleaseFile> ReleaseFile::open(const std::filesystem::path& path) {
   auto folder = Folder::open(path.has_parent_path() ? path.parent_path() : std::filesystem::path("."));
-  if (!folder) return Error{"无法读取文件: " + folder.error()};
+  if (!folder) return Error{"无法读取文件: " + folder.error(), folder.failure().kind};
   return open(folder.value(), path.filename().string());
-}
-
-ReleaseFile::ReleaseFile(ReleaseFile&& other) noexcept : fd_(other.fd_), size_(other.size_) { other.fd_ = -1; }
-
-ReleaseFile::~ReleaseFile() {
-  if (fd_ >= 0) ::close(fd_);
 }
 
 Result<void> ReleaseFile::read(std::uint64_t offset, unsigned char* out, std::size_t length) const {
   while (length > 0) {
-    ssize_t got = ::pread(fd_, out, length, static_cast<off_t>(offset));
+    ssize_t got = ::pread(fd_.get(), out, length, static_cast<off_t>(offset));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return Error{"无法读取文件: " + system_error_text(errno)};
-    if (got == 0) return Error{"文件在校验时被改动"};
+    if (got < 0) return system_failure(errno, "无法读取文件: ");
+    if (got == 0) return Error{"文件在校验时被改动", ErrorKind::io};
     out += got;
     offset += static_cast<std::uint64_t>(got);
     length -= static_cast<std::size_t>(got);
@@ -105,52 +74,34 @@ Result<void> ReleaseFile::read(std::uint64_t offset, unsigned char* out, std::si
 
 Result<void> ReleaseFile::unchanged() const {
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) return Error{"无法读取文件: " + system_error_text(errno)};
-  if (static_cast<std::uint64_t>(info.st_size) != size_) return Error{"文件在校验时被改动"};
+  if (::fstat(fd_.get(), &info) != 0) return system_failure(errno, "无法读取文件: ");
+  if (static_cast<std::uint64_t>(info.st_size) != size_) return Error{"文件在校验时被改动", ErrorKind::io};
   return {};
 }
 
 bool ReleaseFile::named_by(const Folder& folder, std::string_view name) const {
   struct stat mine {};
   struct stat named {};
-  return ::fstat(fd_, &mine) == 0 &&
+  return ::fstat(fd_.get(), &mine) == 0 &&
          ::fstatat(folder.descriptor(), std::string(name).c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
          mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
 }
 
 Result<void> ReleaseFile::mark_executable() const {
   struct stat info {};
-  if (::fstat(fd_, &info) != 0) return Error{system_error_text(errno)};
+  if (::fstat(fd_.get(), &info) != 0) return system_failure(errno);
   mode_t mode = info.st_mode & 07777;
   if (mode & S_IRUSR) mode |= S_IXUSR;
   if (mode & S_IRGRP) mode |= S_IXGRP;
   if (mode & S_IROTH) mode |= S_IXOTH;
-  if (::fchmod(fd_, mode | S_IXUSR) != 0) return Error{system_error_text(errno)};
+  if (::fchmod(fd_.get(), mode | S_IXUSR) != 0) return system_failure(errno);
   return {};
 }
 
 Result<void> ReleaseFile::start(const std::filesystem::path& program_name) const {
   const std::string name = program_name.string();
-  Start start{fd_, name.c_str()};
+  Start start{fd_.get(), name.c_str()};
   return detail::start_detached(exec_descriptor, &start);
-}
-
-Result<void> allow_running_if_program(std::FILE* file) {
-  char head[4] = {};
-  if (std::fseek(file, 0, SEEK_SET) != 0) return Error{system_error_text(errno)};
-  const std::size_t got = std::fread(head, 1, sizeof head, file);
-  if (std::ferror(file)) return Error{system_error_text(errno)};
-  const std::string_view start(head, got);
-  const bool program = start == std::string_view(
-                                    "\x7f"
-                                    "ELF",
-                                    4) ||
-                       start.substr(0, 2) == "#!";
-  if (!program) return {};
-  struct stat info {};
-  if (fstat(fileno(file), &info) != 0) return Error{system_error_text(errno)};
-  if (fchmod(fileno(file), (info.st_mode & 07777) | S_IXUSR) != 0) return Error{system_error_text(errno)};
-  return {};
 }
 
 }  // namespace ludora::platform

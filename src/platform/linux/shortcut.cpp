@@ -113,7 +113,7 @@ Result<std::filesystem::path> install_desktop_icon(const std::filesystem::path& 
   std::error_code error;
   std::filesystem::create_directories(folder, error);
   if (error) return Error{folder.string() + ": " + error.message()};
-  if (auto written = write_file_atomically(file, bytes); !written) return Error{written.error()};
+  if (auto written = write_file_atomically(file, bytes); !written) return written.failure();
   return file;
 }
 
@@ -150,10 +150,10 @@ Result<void> write_desktop_shortcut(const std::filesystem::path& desktop, const 
   text += "Icon=" + entry_string(desktop_icon_name()) + "\n";
 
   std::ofstream out(link, std::ios::binary | std::ios::trunc);
-  if (!out) return Error{system_error_text(errno)};
+  if (!out) return system_failure(errno);
   out << text;
   out.close();
-  if (!out) return Error{system_error_text(errno)};
+  if (!out) return system_failure(errno);
   // Desktops launch only launchers marked executable.
   chmod(link.c_str(), 0755);
   return {};
@@ -161,9 +161,9 @@ Result<void> write_desktop_shortcut(const std::filesystem::path& desktop, const 
 
 Result<void> create_desktop_shortcut() {
   auto desktop = desktop_folder();
-  if (!desktop) return Error{desktop.error()};
+  if (!desktop) return desktop.failure();
   auto executable = executable_path();
-  if (!executable) return Error{executable.error()};
+  if (!executable) return executable.failure();
   return write_desktop_shortcut(desktop.value(), executable.value());
 }
 

@@ -40,7 +40,7 @@ Result<std::filesystem::path> data_home() {
 
 Result<UserDirs> user_dirs() {
   auto data = data_home();
-  if (!data) return Error{data.error()};
+  if (!data) return data.failure();
   UserDirs dirs;
   dirs.data = data.value() / build::APP_IDENTIFIER;
   dirs.keys = dirs.data / "keys";
@@ -49,7 +49,7 @@ Result<UserDirs> user_dirs() {
 
   if (auto runtime_home = xdg_variable("XDG_RUNTIME_DIR"); !runtime_home.empty()) {
     dirs.runtime = runtime_home / build::APP_IDENTIFIER;
-    if (auto made = make_private_folder(dirs.runtime); !made) return Error{made.error()};
+    if (auto made = make_private_folder(dirs.runtime); !made) return made.failure();
     return dirs;
   }
   // Without the session's folder: one of ours in the temporary folder, unless someone else got
@@ -61,7 +61,7 @@ Result<UserDirs> user_dirs() {
   dirs.runtime = dirs.data / "runtime";
   std::error_code ignored;
   std::filesystem::create_directories(dirs.data, ignored);
-  if (auto made = make_private_folder(dirs.runtime); !made) return Error{made.error()};
+  if (auto made = make_private_folder(dirs.runtime); !made) return made.failure();
   return dirs;
 }
 

@@ -7,19 +7,13 @@
 #include <string>
 #include <string_view>
 
-namespace ludora::platform::gtk {
+#include "platform/linux/handles.h"
 
-template <auto Release>
-struct Releaser {
-  template <class T>
-  void operator()(T* handle) const {
-    Release(handle);
-  }
-};
+namespace ludora::platform::gtk {
 
 // One reference (or allocation) of T, released by Release; a GObject reference by default.
 template <class T, auto Release = &g_object_unref>
-using Owned = std::unique_ptr<T, Releaser<Release>>;
+using Owned = platform::Owned<T, Release>;
 
 // A string GLib allocated.
 using GText = Owned<char, &g_free>;

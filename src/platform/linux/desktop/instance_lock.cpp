@@ -66,7 +66,7 @@ Handover decode_handover(const std::string& bytes) {
 
 struct InstanceLock::Reader {
   InstanceLock* owner = nullptr;
-  int fd = -1;
+  UniqueFd fd;
   unsigned watch = 0;
   unsigned timer = 0;
   std::string bytes;
@@ -78,11 +78,10 @@ InstanceLock::InstanceLock(std::filesystem::path folder, std::string identifier)
 InstanceLock::~InstanceLock() {
   while (!readers_.empty()) finish(readers_.back().get(), false);
   if (watch_ != 0) g_source_remove(watch_);
-  if (listen_fd_ >= 0) {
-    close(listen_fd_);
+  if (listen_fd_) {
+    listen_fd_.reset();
     unlink((folder_ / (identifier_ + ".sock")).c_str());
   }
-  if (lock_fd_ >= 0) close(lock_fd_);
 }
 
 Result<std::filesystem::path> InstanceLock::default_folder(const std::string& identifier) {
@@ -91,15 +90,15 @@ Result<std::filesystem::path> InstanceLock::default_folder(const std::string& id
   }
   // A folder of our own in /tmp; refuse one that someone else owns or that others can enter.
   std::filesystem::path folder = "/tmp/" + identifier + "-" + std::to_string(getuid());
-  if (auto made = make_private_folder(folder); !made) return Error{made.error()};
+  if (auto made = make_private_folder(folder); !made) return made.failure();
   return folder;
 }
 
 Result<bool> InstanceLock::acquire() {
   const auto path = folder_ / (identifier_ + ".lock");
-  lock_fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (lock_fd_ < 0) return Error{errno_text("open lock")};
-  if (flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) return true;
+  lock_fd_.reset(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!lock_fd_) return Error{errno_text("open lock")};
+  if (flock(lock_fd_.get(), LOCK_EX | LOCK_NB) == 0) return true;
   if (errno == EWOULDBLOCK) return false;
   return Error{errno_text("flock")};
 }
@@ -108,35 +107,35 @@ Result<void> InstanceLock::listen(std::function<void(Handover)> on_handover) {
   on_handover_ = std::move(on_handover);
   const auto path = folder_ / (identifier_ + ".sock");
   auto address = socket_address(path);
-  if (!address) return Error{address.error()};
-  listen_fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (listen_fd_ < 0) return Error{errno_text("socket")};
+  if (!address) return address.failure();
+  listen_fd_.reset(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!listen_fd_) return Error{errno_text("socket")};
   // We hold the lock, so a socket file left there belongs to a process that has ended.
   unlink(path.c_str());
   const mode_t old_mask = umask(077);
-  const int bound = bind(listen_fd_, reinterpret_cast<const sockaddr*>(&address.value()), sizeof(sockaddr_un));
+  const int bound = bind(listen_fd_.get(), reinterpret_cast<const sockaddr*>(&address.value()), sizeof(sockaddr_un));
   umask(old_mask);
   if (bound != 0) return Error{errno_text("bind")};
-  if (::listen(listen_fd_, 8) != 0) return Error{errno_text("listen")};
-  watch_ = g_unix_fd_add(listen_fd_, G_IO_IN, reinterpret_cast<GUnixFDSourceFunc>(&InstanceLock::on_connection), this);
+  if (::listen(listen_fd_.get(), 8) != 0) return Error{errno_text("listen")};
+  watch_ =
+      g_unix_fd_add(listen_fd_.get(), G_IO_IN, reinterpret_cast<GUnixFDSourceFunc>(&InstanceLock::on_connection), this);
   return {};
 }
 
 int InstanceLock::on_connection(int fd, unsigned /*condition*/, void* data) {
   auto* self = static_cast<InstanceLock*>(data);
-  const int peer = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-  if (peer < 0) return G_SOURCE_CONTINUE;
+  UniqueFd peer(accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+  if (!peer) return G_SOURCE_CONTINUE;
   // Only the same user may hand over a launch.
   ucred credentials{};
   socklen_t length = sizeof credentials;
-  if (getsockopt(peer, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || credentials.uid != getuid()) {
-    close(peer);
+  if (getsockopt(peer.get(), SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0 || credentials.uid != getuid()) {
     return G_SOURCE_CONTINUE;
   }
   auto reader = std::make_unique<Reader>();
   reader->owner = self;
-  reader->fd = peer;
-  reader->watch = g_unix_fd_add(peer, static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
+  reader->fd = std::move(peer);
+  reader->watch = g_unix_fd_add(reader->fd.get(), static_cast<GIOCondition>(G_IO_IN | G_IO_HUP | G_IO_ERR),
                                 reinterpret_cast<GUnixFDSourceFunc>(&InstanceLock::on_readable), reader.get());
   reader->timer =
       g_timeout_add(static_cast<guint>(handover_deadline.count()), &InstanceLock::on_deadline, reader.get());
@@ -175,7 +174,7 @@ int InstanceLock::on_deadline(void* data) {
 void InstanceLock::finish(Reader* reader, bool whole) {
   if (reader->watch != 0) g_source_remove(reader->watch);
   if (reader->timer != 0) g_source_remove(reader->timer);
-  close(reader->fd);
+  reader->fd.reset();
   std::string bytes = std::move(reader->bytes);
   std::erase_if(readers_, [reader](const std::unique_ptr<Reader>& held) { return held.get() == reader; });
   if (whole && on_handover_) on_handover_(decode_handover(bytes));
@@ -183,25 +182,23 @@ void InstanceLock::finish(Reader* reader, bool whole) {
 
 Result<void> InstanceLock::hand_over(const Handover& handover) {
   auto address = socket_address(folder_ / (identifier_ + ".sock"));
-  if (!address) return Error{address.error()};
+  if (!address) return address.failure();
   const std::string bytes = encode_handover(handover);
   std::string last_error = "no listener";
   for (int attempt = 0; attempt < 100; ++attempt) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return Error{errno_text("socket")};
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address.value()), sizeof(sockaddr_un)) == 0) {
+    const UniqueFd fd(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) return Error{errno_text("socket")};
+    if (connect(fd.get(), reinterpret_cast<const sockaddr*>(&address.value()), sizeof(sockaddr_un)) == 0) {
       std::size_t sent = 0;
       while (sent < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + sent, bytes.size() - sent);
+        const ssize_t n = write(fd.get(), bytes.data() + sent, bytes.size() - sent);
         if (n <= 0) break;
         sent += static_cast<std::size_t>(n);
       }
-      close(fd);
       if (sent == bytes.size()) return {};
       return Error{"hand-over cut short"};
     }
     last_error = errno_text("connect");
-    close(fd);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   return Error{last_error};

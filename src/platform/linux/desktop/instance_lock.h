@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "platform/unique_fd.h"
 
 namespace ludora::platform::gtk {
 
@@ -47,8 +48,8 @@ class InstanceLock {
  private:
   std::filesystem::path folder_;
   std::string identifier_;
-  int lock_fd_ = -1;
-  int listen_fd_ = -1;
+  UniqueFd lock_fd_;
+  UniqueFd listen_fd_;
   unsigned watch_ = 0;
   std::function<void(Handover)> on_handover_;
   struct Reader;
