@@ -292,7 +292,7 @@ TEST(Bridge, DiskCommandsRunOffTheCallersThreadInTheirOrder) {
   off_thread.push_back(rig.send({{"cmd", "plugin:protect|protect"}, {"args", {{"text", "t"}}}}));
   off_thread.push_back(rig.send({{"cmd", "plugin:protect|unprotect"}, {"args", {{"text", "sealed:t"}}}}));
   for (const auto& replies : off_thread) {
-    ASSERT_THAT(replies->wait(1), testing::SizeIs(1));
+    ASSERT_THAT(replies->wait(1), ::testing::SizeIs(1));
     EXPECT_TRUE(replies->texts[0]["ok"].get<bool>()) << replies->texts[0];
     EXPECT_NE(replies->threads[0], std::this_thread::get_id());
   }

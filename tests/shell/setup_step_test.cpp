@@ -15,7 +15,7 @@ namespace ludora {
 namespace {
 
 using ::testing::ElementsAre;
-using testing::IsEmpty;
+using ::testing::IsEmpty;
 
 // A main window with minimised and maximised states; any operation can be made to fail.
 class StatefulWindow final : public platform::Window {
@@ -150,7 +150,7 @@ TEST(WindowCommandsDeathTest, AFailedOperationStopsTheProgramWithItsMessage) {
           c.run(rig.app);
           std::exit(0);
         },
-        testing::ExitedWithCode(1), c.message)
+        ::testing::ExitedWithCode(1), c.message)
         << c.failing;
   }
   EXPECT_EXIT(
@@ -160,7 +160,7 @@ TEST(WindowCommandsDeathTest, AFailedOperationStopsTheProgramWithItsMessage) {
         window_minimize(rig.app);
         std::exit(0);
       },
-      testing::ExitedWithCode(1), "");
+      ::testing::ExitedWithCode(1), "");
 }
 
 TEST(Tray, MenuHoldsItsThreeItemsInOrder) {
@@ -174,9 +174,9 @@ TEST(Tray, MenuHoldsItsThreeItemsInOrder) {
 TEST(Tray, EachIdentifierRunsItsActionAndOthersNothing) {
   {
     WindowRig rig;
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     on_tray_menu_event(rig.app, "关于");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "关于 menu item was clicked\n");
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "关于 menu item was clicked\n");
     EXPECT_THAT(rig.windows.main.calls, IsEmpty());
     EXPECT_THAT(rig.exits, IsEmpty());
   }
@@ -193,9 +193,9 @@ TEST(Tray, EachIdentifierRunsItsActionAndOthersNothing) {
   }
   for (std::string_view other : {"退出Ludora", "显示Ludora", "", "quit", "退出 "}) {
     WindowRig rig;
-    testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStdout();
     on_tray_menu_event(rig.app, other);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << other;
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "") << other;
     EXPECT_THAT(rig.windows.main.calls, IsEmpty()) << other;
     EXPECT_THAT(rig.exits, IsEmpty()) << other;
   }
@@ -296,7 +296,7 @@ TEST(SetupAppDeathTest, StopsBeforeTheTrayAndTheTaskWhenSomethingFails) {
         setup_app(rig.app, rig.tray(), rig.task());
         std::exit(0);
       },
-      testing::ExitedWithCode(1), "^创建目录失败!: /.*/blocker/Ludora/: Not a directory\n$");
+      ::testing::ExitedWithCode(1), "^创建目录失败!: /.*/blocker/Ludora/: Not a directory\n$");
 
   // A file where the game folder belongs: ensure_dir accepts it, the tool folder still comes.
   const std::string root = (games / "Ludora").string() + "/";
@@ -319,7 +319,7 @@ TEST(SetupAppDeathTest, StopsBeforeTheTrayAndTheTaskWhenSomethingFails) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         std::exit(0);
       },
-      testing::ExitedWithCode(1), "^初始化Ludora配置失败!: no tray host\n$");
+      ::testing::ExitedWithCode(1), "^初始化Ludora配置失败!: no tray host\n$");
 }
 
 }  // namespace

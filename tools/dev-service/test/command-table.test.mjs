@@ -8,7 +8,8 @@ const table = process.env.LUDORA_COMMAND_OPERATIONS;
 
 test('the service answers exactly the operations of the launcher\'s command table', { skip: !table && 'no build at hand' }, () => {
   const rows = JSON.parse(readFileSync(table, 'utf8'));
-  const launcher = rows.map(({ method, path }) => `${method} ${path}`).sort();
+  // The service routes by the path alone; a query in the table's path carries an argument.
+  const launcher = rows.map(({ method, path }) => `${method} ${path.split('?')[0]}`).sort();
   const service = operations.map(([method, path]) => `${method} ${path}`).sort();
   assert.deepEqual(service, launcher);
   // One command for each operation: two commands of one path would be answered alike.
