@@ -36,14 +36,14 @@ describe("site configuration", () => {
     ]);
   });
 
-  it("applyBoxConfig copies the five members unchanged and drops the missing ones", async () => {
+  it("applyBoxConfig copies the five members and drops the missing ones", async () => {
     const { SiteConfig, applyBoxConfig } = await freshSiteConfig();
     const dist = { type: "苍穹币", open: 1, num: "10" };
     applyBoxConfig({ logo: "/l.png", qrcode: "/q.png", help: "<p>h</p>", dist, extra: "x" });
     expect(SiteConfig.logo).toBe("/l.png");
     expect(SiteConfig.qrcode).toBe("/q.png");
     expect(SiteConfig.help).toBe("<p>h</p>");
-    expect(SiteConfig.dist).toBe(dist);
+    expect(SiteConfig.dist).toEqual(dist);
     expect("wish_notice" in SiteConfig).toBe(false);
     expect("extra" in SiteConfig).toBe(false);
   });

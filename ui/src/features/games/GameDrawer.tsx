@@ -14,7 +14,7 @@ import { pictureUrl } from "@/state/siteConfig";
 import { copyGiftCode } from "./copyGiftCode";
 import { OpenTimeBadge } from "./OpenTimeBadge";
 import { openOutside } from "./openOutside";
-import { cornerTag, gameTags, type GameRecord } from "./gameRecords";
+import { cornerTag, gameTags, readGame, type GameRecord } from "./gameRecords";
 
 /** The quick view of one game, loaded afresh at every opening. */
 export function GameDrawer({ id, isOpen, onOpenChange }: { id: number; isOpen: boolean; onOpenChange: (open: boolean) => void }) {
@@ -29,10 +29,10 @@ export function GameDrawer({ id, isOpen, onOpenChange }: { id: number; isOpen: b
   useEffect(() => {
     if (!isOpen || !id) return;
     let current = true;
-    callBackend<GameRecord>(CommandNames.app.getGameInfo, { id: String(id) })
+    callBackend(CommandNames.app.getGameInfo, { id: String(id) })
       .then((result) => {
         // Whatever the code: a refused answer leaves the fields empty.
-        if (current) setGame(typeof result.data === "object" && result.data !== null ? result.data : { gamelist_id: id });
+        if (current) setGame(readGame(result.data) ?? { gamelist_id: id });
       })
       .catch((error: unknown) => {
         toast.error("获取游戏信息失败:" + (error instanceof Error ? error.message : String(error)));
