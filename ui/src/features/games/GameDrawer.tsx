@@ -6,6 +6,7 @@ import { ArrowUpRight } from "lucide-react";
 import { callBackend, CommandNames } from "@/api";
 import { useDialogSlots, useRearmedOpen } from "@/components/DialogSlots";
 import { EmptyState } from "@/components/EmptyState";
+import { boundedDialog } from "@/components/ErrorBoundary";
 import { DateBlock, QuickViewClose, QuickViewSkeleton, quickViewFrame } from "@/components/QuickView";
 import { ServiceHtml } from "@/components/ServiceHtml";
 import { ShimmerText } from "@/components/template/ShimmerText";
@@ -17,7 +18,7 @@ import { openOutside } from "./openOutside";
 import { cornerTag, gameTags, readGame, type GameRecord } from "./gameRecords";
 
 /** The quick view of one game, loaded afresh at every opening. */
-export function GameDrawer({ id, isOpen, onOpenChange }: { id: number; isOpen: boolean; onOpenChange: (open: boolean) => void }) {
+function GameDrawerView({ id, isOpen, onOpenChange }: { id: number; isOpen: boolean; onOpenChange: (open: boolean) => void }) {
   const { DownloadDialog, ExchangeDialog } = useDialogSlots();
   const navigate = useNavigate();
   // None while the record is on its way (the drawer shows its skeleton), and after a close.
@@ -148,3 +149,5 @@ export function GameDrawer({ id, isOpen, onOpenChange }: { id: number; isOpen: b
     </>
   );
 }
+
+export const GameDrawer = boundedDialog(GameDrawerView);
