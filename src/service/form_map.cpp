@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/json_depth.h"
 #include "common/json_writer.h"
 
 namespace ludora::service {
@@ -9,29 +10,6 @@ namespace ludora::service {
 namespace {
 
 constexpr int kMaxDepth = 127;
-
-// True when arrays and objects nest no deeper than the limit; brackets inside strings do not count.
-bool depth_within_limit(std::string_view text) {
-  int depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > kMaxDepth) return false;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return true;
-}
 
 std::string to_text(const nlohmann::json& value) {
   using Type = nlohmann::json::value_t;
@@ -51,7 +29,7 @@ std::string to_text(const nlohmann::json& value) {
 FormMap json_to_form_map(std::string_view data) {
   // The reader would skip a byte-order mark; JSON text has none, and it is no white space.
   if (data.starts_with("\xEF\xBB\xBF")) return {};
-  if (!depth_within_limit(data)) return {};
+  if (!json_depth_within(data, kMaxDepth)) return {};
   // The reader keeps the later of two members with one name, and refuses trailing text.
   auto parsed = nlohmann::json::parse(data, nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded() || !parsed.is_object()) return {};

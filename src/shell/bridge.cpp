@@ -7,6 +7,7 @@
 
 #include <boost/asio/post.hpp>
 
+#include "common/json_depth.h"
 #include "core/settings_store.h"
 #include "shell/command_args.h"
 
@@ -19,6 +20,10 @@ using json = nlohmann::json;
 std::string dump(const json& value) { return value.dump(-1, ' ', false, json::error_handler_t::replace); }
 
 constexpr std::string_view plugin_prefix = "plugin:";
+
+// A call's body, {cmd, args}, nests at most this deep. The page sends far less; a deeper one
+// would be copied and written recursively, on the stack of whichever thread handles it.
+constexpr int max_call_depth = 32;
 
 // Channels are told apart by the id the page gave them; the bridge keeps no table of them.
 std::variant<std::shared_ptr<Channel>, std::string> resolve_channel(const PageChannel::Call& call,
@@ -123,6 +128,10 @@ Bridge::Bridge(App& app, Capability capability, BridgeServices services)
 
 void Bridge::handle(const platform::PageMessage& message, platform::Reply reply) {
   auto settle = [reply](const Answer& answer) { reply(reply_answer(answer)); };
+  if (!json_depth_within(message.body, max_call_depth)) {
+    settle(Answer::reject("malformed call: nested deeper than " + std::to_string(max_call_depth) + " levels"));
+    return;
+  }
   json body = json::parse(message.body, nullptr, false);
   const json* cmd = body.is_object() ? &body["cmd"] : nullptr;
   if (cmd == nullptr || !cmd->is_string()) {

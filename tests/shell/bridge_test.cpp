@@ -172,6 +172,26 @@ TEST(Bridge, RefusesWhatTheCapabilityOrTheOriginDoesNotGrant) {
   }
 }
 
+TEST(Bridge, RefusesACallNestedTooDeepBeforeReadingIt) {
+  // levels in all: the body, its args, then arrays. Unguarded, the deepest is copied and written
+  // recursively and takes the thread's stack down.
+  auto call = [](int levels) {
+    return R"({"cmd":"get_login_status","args":{"token":)" + std::string(levels - 2, '[') +
+           std::string(levels - 2, ']') + "}}";
+  };
+  for (int levels : {33, 100000}) {
+    BridgeRig rig;
+    std::vector<json> replies;
+    rig.bridge.handle(platform::PageMessage{"main", "ludora://localhost", call(levels), "d0"},
+                      [&](std::string text) { replies.push_back(json::parse(text)); });
+    EXPECT_THAT(replies, ElementsAre(refused("malformed call: nested deeper than 32 levels"))) << levels;
+    EXPECT_TRUE(rig.dispatched.empty()) << levels;
+  }
+  BridgeRig rig;
+  rig.bridge.handle(platform::PageMessage{"main", "ludora://localhost", call(32), "d0"}, [](std::string) {});
+  EXPECT_EQ(rig.dispatched.size(), 1U);
+}
+
 TEST(Bridge, HandsOwnCommandsToTheDispatcherAndRelaysEachAnswerOnce) {
   BridgeRig rig;
   rig.post({{"cmd", "get_game_gift"}, {"args", {{"token", "t"}, {"id", "7"}}}}, "splashscreen");

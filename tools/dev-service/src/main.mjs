@@ -18,6 +18,8 @@ const USAGE = `usage: node src/main.mjs [options]
   --order-polls N        status polls before an order is paid (default 3)
   --games N              length of the game list: the sample games, then generated ones up to N
                          (default: the sample games alone)
+  --hostile              the game list, carousel, notice list and site configuration answer with
+                         fields of the wrong type (objects, lists, numbers, null, huge texts)
   --signer PATH          release signing tool, run as PATH KEY INPUT OUTPUT PRODUCT VERSION (env DEV_SERVICE_SIGNER)
   --signing-key PATH     publisher private key for the signing tool (env DEV_SERVICE_SIGNING_KEY)
   Port 0 picks a free port; the ready line tells which.`;
@@ -49,6 +51,7 @@ try {
       'login-delay-ms': { type: 'string' },
       'order-polls': { type: 'string' },
       games: { type: 'string' },
+      hostile: { type: 'boolean' },
       signer: { type: 'string' },
       'signing-key': { type: 'string' },
       help: { type: 'boolean' },
@@ -68,6 +71,7 @@ try {
     loginDelayMs: integer(values['login-delay-ms'], 'login delay'),
     orderPolls: integer(values['order-polls'], 'order polls'),
     gameCount: integer(values.games, 'games'),
+    hostile: values.hostile,
     signer: values.signer ?? env.DEV_SERVICE_SIGNER,
     signingKey: values['signing-key'] ?? env.DEV_SERVICE_SIGNING_KEY,
   };

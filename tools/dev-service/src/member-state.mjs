@@ -45,11 +45,14 @@ function pad2(n) {
 export class MemberState {
   // options: loginDelayMs (-1: tickets wait for the control request),
   // orderPolls (status polls before an order counts as paid), gameCount
-  // (length of the game list, at least the sample games), clock
+  // (length of the game list, at least the sample games), hostile (the
+  // lists answer with wrong-typed fields), clock
   // (milliseconds, for tests).
-  constructor({ loginDelayMs = 3000, orderPolls = 3, gameCount = sample.sampleGameCount, clock = Date.now } = {}) {
+  constructor({ loginDelayMs = 3000, orderPolls = 3, gameCount = sample.sampleGameCount, hostile = false, clock = Date.now } = {}) {
     this.loginDelayMs = loginDelayMs;
     this.gameCount = gameCount;
+    // The game list, carousel, notice list and site configuration answer with wrong-typed fields.
+    this.hostile = hostile;
     this.orderPolls = orderPolls;
     this.clock = clock;
     this.reset();
@@ -138,14 +141,15 @@ export class MemberState {
   // --- site and games ---
 
   boxConfig(base) {
-    return ok(sample.boxConfig(base, this.inviteOpen), '获取成功');
+    return ok((this.hostile ? sample.hostileBoxConfig : sample.boxConfig)(base, this.inviteOpen), '获取成功');
   }
 
   carousel() {
-    return ok(sample.carousel(), '获取成功');
+    return ok(this.hostile ? sample.hostileCarousel() : sample.carousel(), '获取成功');
   }
 
   notices() {
+    if (this.hostile) return ok(sample.hostileNotices(this.now()), '获取成功');
     return ok(sample.notices(this.now()).map(({ content, ...rest }) => rest), '获取成功');
   }
 
@@ -159,6 +163,7 @@ export class MemberState {
   }
 
   gameList(base) {
+    if (this.hostile) return ok(sample.hostileGameList(base, this.now(), this.gameCount), '获取成功');
     return ok(this.games(base), '获取成功');
   }
 

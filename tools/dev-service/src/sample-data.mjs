@@ -189,6 +189,26 @@ export function notices(now) {
   ];
 }
 
+// A service that breaks its own types: in the hostile lists every field the launcher draws holds
+// a wrong value, each record another in turn, and elements that are no records stand among them.
+export const wrongValues = [{ text: '对象' }, ['列表'], 12345, null, '超长文本'.repeat(10000)];
+export const notRecords = [null, 42, '不是记录', [1, 2, 3], true];
+
+function spoiled(records, fields) {
+  const spoil = (record, i) => ({ ...record, ...Object.fromEntries(fields.map((f, k) => [f, wrongValues[(i + k) % wrongValues.length]])) });
+  return [...records.map(spoil), ...notRecords];
+}
+
+// Games stay listed (isad) and keep their ids; everything else that a card, the quick view or the
+// details page draws is spoiled.
+export const hostileGameList = (base, now, count) => spoiled(gameList(base, now, count),
+  ['name', 'yxms', 'gameclass_id', 'thumbnail', 'imgs', 'hot', 'showtime', 'otime', 'show_r_tag', 'tag_r_img', 'cdkey', 'bs', 'content']);
+export const hostileCarousel = () => spoiled(carousel(), ['name', 'yxms', 'gameclass_id', 'img']);
+export const hostileNotices = (now) => spoiled(notices(now).map(({ content, ...rest }) => rest), ['title', 'time']);
+
+// The site configuration with a number as the wish notice and an object as the help text.
+export const hostileBoxConfig = (base, inviteOpen) => ({ ...boxConfig(base, inviteOpen), help: wrongValues[0], wish_notice: wrongValues[2], dist: wrongValues[1] });
+
 export const vipTiers = [
   { membervips_id: 1, name: '白银会员', img: '/uploads/vip-banner-1.svg', mark: '/uploads/mark-vip1.svg', bg: 'silver', price: '30', youxiaoqi: '30', zsye: '30', lqye: '5', gold: '2', qdccz: '5', czed: '5', dc: '专属白银标识\n客服优先接待' },
   { membervips_id: 2, name: '黄金会员', img: '/uploads/vip-banner-2.svg', mark: '/uploads/mark-vip2.svg', bg: 'gold', price: '98', youxiaoqi: '30', zsye: '100', lqye: '15', gold: '5', qdccz: '10', czed: '10', dc: '专属黄金标识\n每月赠送限定礼包' },

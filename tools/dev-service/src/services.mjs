@@ -20,6 +20,7 @@ export const DEFAULTS = {
   loginDelayMs: 3000,
   orderPolls: 3,
   gameCount: undefined,
+  hostile: false,
   signer: null,
   signingKey: null,
 };
@@ -66,7 +67,7 @@ export async function startServices(options = {}) {
 
   const recorder = new Recorder();
   const faults = new Faults();
-  const state = new MemberState({ loginDelayMs: o.loginDelayMs, orderPolls: o.orderPolls, gameCount: o.gameCount });
+  const state = new MemberState({ loginDelayMs: o.loginDelayMs, orderPolls: o.orderPolls, gameCount: o.gameCount, hostile: o.hostile === true });
   const push = new PushEndpoint({ key: o.pushKey });
   const update = new UpdateServer({ signer: o.signer, signingKey: o.signingKey });
   const geo = new GeoService();
@@ -107,7 +108,8 @@ export async function startServices(options = {}) {
           if (input.orderPolls !== undefined) state.orderPolls = Number(input.orderPolls);
           if (input.games !== undefined) state.gameCount = gameCount(input.games);
           if (input.inviteOpen !== undefined) state.inviteOpen = input.inviteOpen === true;
-          sendJson(res, { loginDelayMs: state.loginDelayMs, orderPolls: state.orderPolls, games: state.gameCount, inviteOpen: state.inviteOpen }, 200);
+          if (input.hostile !== undefined) state.hostile = input.hostile === true;
+          sendJson(res, { loginDelayMs: state.loginDelayMs, orderPolls: state.orderPolls, games: state.gameCount, inviteOpen: state.inviteOpen, hostile: state.hostile }, 200);
           return;
         case 'POST /__control/login/authorize':
           sendJson(res, { tickets: state.authorize(input) }, 200);

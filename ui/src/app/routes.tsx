@@ -1,5 +1,7 @@
-import { lazy, Suspense, type ComponentType } from "react";
-import { Route, Routes } from "react-router";
+import { lazy, Suspense, type ComponentType, type ReactNode } from "react";
+import { Route, Routes, useLocation } from "react-router";
+import { ErrorBoundary, FailureNotice } from "@/components/ErrorBoundary";
+import { PageLayout } from "@/layout/PageLayout";
 import { HomePage } from "@/pages/HomePage";
 import { RequireLogin } from "./RequireLogin";
 
@@ -45,6 +47,23 @@ export const routeTable: { path: string; Page: ComponentType; guarded: boolean }
   { path: "/user/tools", Page: ToolsPage, guarded: true },
 ];
 
+/** A page that fails outside its content still shows the title bar, with the notice below it. */
+function PageBoundary({ children }: { children: ReactNode }) {
+  const { pathname } = useLocation();
+  return (
+    <ErrorBoundary
+      resetKey={pathname}
+      fallback={(retry) => (
+        <PageLayout>
+          <FailureNotice onRetry={retry} />
+        </PageLayout>
+      )}
+    >
+      {children}
+    </ErrorBoundary>
+  );
+}
+
 export function AppRoutes() {
   return (
     <Suspense fallback={null}>
@@ -54,13 +73,15 @@ export function AppRoutes() {
             key={path}
             path={path}
             element={
-              guarded ? (
-                <RequireLogin>
+              <PageBoundary>
+                {guarded ? (
+                  <RequireLogin>
+                    <Page />
+                  </RequireLogin>
+                ) : (
                   <Page />
-                </RequireLogin>
-              ) : (
-                <Page />
-              )
+                )}
+              </PageBoundary>
             }
           />
         ))}

@@ -3,6 +3,7 @@ import { Modal, ModalBody, ModalContent, ModalFooter, ModalHeader } from "@herou
 import type { MotionProps } from "framer-motion";
 import titleBackground from "@/assets/pictures/dialog-title_bg.svg";
 import { mergeClasses } from "@/lib/mergeClasses";
+import { DialogBoundary } from "./ErrorBoundary";
 
 interface TitledModalProps {
   title: ReactNode;
@@ -44,8 +45,10 @@ export function TitledModal({ title, isOpen, onClose, width, motion, titleBackdr
         >
           {title}
         </ModalHeader>
-        <ModalBody className="bg-background py-6">{children}</ModalBody>
-        {footer && <ModalFooter className="bg-background">{footer}</ModalFooter>}
+        <DialogBoundary isOpen={isOpen}>
+          <ModalBody className="bg-background py-6">{children}</ModalBody>
+          {footer && <ModalFooter className="bg-background">{footer}</ModalFooter>}
+        </DialogBoundary>
       </ModalContent>
     </Modal>
   );

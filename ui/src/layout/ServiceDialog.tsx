@@ -1,11 +1,12 @@
 import { useState } from "react";
 import { Modal, ModalBody, ModalContent } from "@heroui/react";
 import kefu from "@/assets/pictures/kefu.svg";
+import { boundedDialog } from "@/components/ErrorBoundary";
 import { modalMotion } from "@/lib/motion";
 import { pictureUrl, SiteConfig } from "@/state/siteConfig";
 
 /** The customer-service QR code on its card; only the title bar opens it. */
-export function ServiceDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpenChange: (open: boolean) => void }) {
+function ServiceDialogView({ isOpen, onOpenChange }: { isOpen: boolean; onOpenChange: (open: boolean) => void }) {
   const [qrcode, setQrcode] = useState(() => SiteConfig.qrcode);
   const [wasOpen, setWasOpen] = useState(isOpen);
   // The picture is taken at the opening, from the configuration as it then stands.
@@ -44,3 +45,5 @@ export function ServiceDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpe
     </Modal>
   );
 }
+
+export const ServiceDialog = boundedDialog(ServiceDialogView);

@@ -5,7 +5,7 @@ import { LeftOutlined, ReloadOutlined } from "@ant-design/icons";
 import { useRefresh } from "@/state/refresh";
 import { loadSiteConfig, pictureUrl, SiteConfig } from "@/state/siteConfig";
 import { MemberCentreMenu } from "./MemberCentreMenu";
-import { WindowButtons } from "./WindowButtons";
+import { WindowButtons, WindowControls } from "./WindowButtons";
 
 const spinDuration = 1000;
 const pillIcon = { fontSize: 19, color: "#71717a", fontWeight: 900 } as const;
@@ -35,6 +35,17 @@ export function TitleBar() {
       <TitleBrand />
       <NavLinks />
       <WindowButtons />
+    </Navbar>
+  );
+}
+
+/** The bar that stands in for one that failed to draw: it drags the window and has its buttons. */
+export function PlainTitleBar() {
+  return (
+    <Navbar maxWidth="full" isBordered className="draggable">
+      <NavbarContent className="gap-1" justify="end">
+        <WindowControls />
+      </NavbarContent>
     </Navbar>
   );
 }

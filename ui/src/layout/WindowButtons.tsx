@@ -33,12 +33,29 @@ function BarButton({ tip, label, onPress, children }: { tip: ReactNode; label: s
   );
 }
 
+/** The window's own buttons: minimise, maximise and close. */
+export function WindowControls() {
+  const { minimizedWindow, maximizedWindow, closeApp } = CommandNames.system;
+  return (
+    <>
+      <BarButton tip="最小化窗口" label="最小化窗口" onPress={windowCommand(minimizedWindow)}>
+        <MinusOutlined style={icon} />
+      </BarButton>
+      <BarButton tip="最大化窗口" label="最大化窗口" onPress={windowCommand(maximizedWindow)}>
+        <ExpandOutlined style={icon} />
+      </BarButton>
+      <BarButton tip="退出程序" label="退出程序" onPress={windowCommand(closeApp)}>
+        <CloseOutlined style={icon} />
+      </BarButton>
+    </>
+  );
+}
+
 /** The right of the bar: the member, shortcuts, theme and the window's own buttons. */
 export function WindowButtons() {
   const navigate = useNavigate();
   const { contentRefreshKey } = useRefresh();
   const [serviceOpen, setServiceOpen] = useState(false);
-  const { minimizedWindow, maximizedWindow, closeApp } = CommandNames.system;
 
   return (
     <NavbarContent className="hidden gap-1 sm:flex" justify="end">
@@ -66,15 +83,7 @@ export function WindowButtons() {
       <NavbarItem className="non-draggable hidden sm:flex">
         <ThemeSwitch />
       </NavbarItem>
-      <BarButton tip="最小化窗口" label="最小化窗口" onPress={windowCommand(minimizedWindow)}>
-        <MinusOutlined style={icon} />
-      </BarButton>
-      <BarButton tip="最大化窗口" label="最大化窗口" onPress={windowCommand(maximizedWindow)}>
-        <ExpandOutlined style={icon} />
-      </BarButton>
-      <BarButton tip="退出程序" label="退出程序" onPress={windowCommand(closeApp)}>
-        <CloseOutlined style={icon} />
-      </BarButton>
+      <WindowControls />
       <ServiceDialog isOpen={serviceOpen} onOpenChange={setServiceOpen} />
     </NavbarContent>
   );

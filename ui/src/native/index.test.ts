@@ -91,6 +91,34 @@ describe("invoke", () => {
   });
 });
 
+describe("argument depth", () => {
+  const nested = (levels: number, leaf: unknown = "t"): Record<string, unknown> => {
+    let value: unknown = leaf;
+    for (let i = 1; i < levels; i++) value = i % 2 ? { v: value } : [value];
+    return { token: value };
+  };
+  const cyclic = () => {
+    const args: Record<string, unknown> = { a: 1 };
+    args.self = args;
+    return args;
+  };
+
+  it.each([
+    ["eight levels", () => nested(8), true],
+    ["eight levels ending in a channel", () => nested(7, new Channel()), true],
+    ["a wide flat object", () => Object.fromEntries(Array.from({ length: 5000 }, (_, i) => [`k${i}`, i])), true],
+    ["nine levels", () => nested(9), false],
+    ["30,000 levels", () => nested(30000), false],
+    ["an object holding itself", cyclic, false],
+  ])("%s: sent %s", async (_name, args, sent) => {
+    const posted = fakeShell({ get_login_status: { ok: true, value: "{}" } });
+    const call = invoke("get_login_status", args());
+    if (sent) await expect(call).resolves.toBe("{}");
+    else await expect(call).rejects.toBe("arguments of command get_login_status nest deeper than 8 levels");
+    expect(posted).toHaveLength(sent ? 1 : 0);
+  });
+});
+
 describe("channel delivery", () => {
   it("hands messages to onmessage strictly in index order, holding back early arrivals", () => {
     const seen: unknown[] = [];

@@ -110,6 +110,22 @@ export class Channel<T = unknown> {
   }
 }
 
+/** How deep an argument object may nest, itself the first level; no command needs more. */
+export const MAX_ARGUMENT_DEPTH = 8;
+
+// Walked without recursion, so that no nesting can exhaust the page's stack; a cycle counts as
+// too deep. A channel is one value, its id marker.
+function nestsDeeperThan(value: unknown, limit: number): boolean {
+  const pending: [unknown, number][] = [[value, 1]];
+  while (pending.length > 0) {
+    const [item, depth] = pending.pop()!;
+    if (item === null || typeof item !== "object" || item instanceof Channel) continue;
+    if (depth > limit) return true;
+    for (const child of Object.values(item)) pending.push([child, depth + 1]);
+  }
+  return false;
+}
+
 function toMessage(cmd: string, args: InvokeArgs | undefined): CallMessage {
   if (args instanceof ArrayBuffer) return { cmd, bytes: Array.from(new Uint8Array(args)) };
   if (args instanceof Uint8Array) return { cmd, bytes: Array.from(args) };
@@ -119,10 +135,15 @@ function toMessage(cmd: string, args: InvokeArgs | undefined): CallMessage {
 
 /**
  * Calls a native command. Fulfils with the command's answer (a text, null, or for plug-in
- * commands any JSON value); rejects with the bridge's rejection text itself.
+ * commands any JSON value); rejects with the bridge's rejection text itself, or, for arguments
+ * that nest deeper than `MAX_ARGUMENT_DEPTH`, with a text of its own before anything is sent.
  */
 export async function invoke<T = string | null>(cmd: string, args?: InvokeArgs): Promise<T> {
   bridge();
+  const raw = args instanceof ArrayBuffer || args instanceof Uint8Array;
+  if (!raw && nestsDeeperThan(args ?? {}, MAX_ARGUMENT_DEPTH)) {
+    throw `arguments of command ${cmd} nest deeper than ${MAX_ARGUMENT_DEPTH} levels`;
+  }
   const handler = window.webkit?.messageHandlers?.ludora;
   if (!handler) throw "the native bridge is not available";
   let reply: Reply;

@@ -34,7 +34,8 @@ describe("setUser", () => {
     setUser(record);
     const state = useUserStore.getState().userData;
     const { currentUser } = await import("./member");
-    expect(state).toBe(stored ? record : defaultUserData);
+    if (stored) expect(state).toMatchObject(record as object);
+    else expect(state).toBe(defaultUserData);
     expect(currentUser).toBe(state);
     expect(isLoggedIn()).toBe(stored);
     expect(emit.mock.calls).toEqual(stored ? [["updateInfo", { id: (record as { memberlist_id: unknown }).memberlist_id }]] : []);
@@ -55,6 +56,31 @@ describe("setUser", () => {
     expect(Object.keys(defaultUserData)).toHaveLength(37);
     expect(defaultUserData).toMatchObject({ memberlist_id: 0, bqd: "0", pts: {}, daylq: {} });
     expect(isLoggedIn()).toBe(false);
+  });
+});
+
+describe("readMember", () => {
+  const huge = "员".repeat(300_000);
+  it.each([
+    ["an object", { v: 1 }, "", 0],
+    ["a list", [1], "", 0],
+    ["null", null, "", 0],
+    ["a huge text", huge, huge, huge],
+    ["a number", 3, "3", 3],
+  ])("%s in every field: texts, numbers and objects each of their kind", async (_name, value, text, code) => {
+    const { readMember, defaultUserData } = await fresh();
+    const record = readMember({ ...Object.fromEntries(Object.keys(defaultUserData).map((key) => [key, value])), memberlist_id: 5, extra: value });
+    expect(record).toMatchObject({ memberlist_id: 5, username: text, headimg: text, vips_name: text, mobile: text, isign: code, etime: code, membervips_id: code });
+    // An object field is an object; bqd falls back to its start value "0".
+    expect(record.daylq).toEqual(value !== null && typeof value === "object" && !Array.isArray(value) ? value : {});
+    expect(record.bqd).toBe(text === "" ? "0" : text);
+    expect((record as unknown as Record<string, unknown>).extra).toBe(value);
+  });
+
+  it("a stored member is read: the title bar gets texts where objects came", async () => {
+    const { setUser, useUserStore } = await fresh();
+    setUser(member(6, { username: { name: "x" }, growthval: [1], isign: "0" }));
+    expect(useUserStore.getState().userData).toMatchObject({ memberlist_id: 6, username: "", growthval: "", isign: "0" });
   });
 });
 

@@ -1,6 +1,6 @@
 import { create } from "zustand";
 import { callBackend, CommandNames } from "@/api";
-import { isObject } from "@/lib/types";
+import { isObject, readCode, readObject, readText } from "@/lib/types";
 import { emit } from "./pushChannel";
 import { getToken, saveToken } from "./token";
 
@@ -104,12 +104,33 @@ export let currentUser: MemberRecord = defaultUserData;
 const isMember = (value: unknown): value is MemberRecord =>
   isObject(value) && Number(value.memberlist_id) > 0;
 
+// The member's fields by the kind of value the pages draw of them; the start value of each in
+// `defaultUserData` tells it.
+const memberFields = Object.entries(defaultUserData) as [keyof MemberRecord, unknown][];
+
+/**
+ * A member record of a service answer with every field of its kind: a text field is a text (a
+ * number as its text), a number field a number or a text as the service sent it (the pages compare
+ * them loosely or strictly), an object field an object; any other value, or none, is the field's
+ * start value. Fields the record does not name pass unchanged.
+ */
+export function readMember(value: object): MemberRecord {
+  const member: Record<string, unknown> = { ...value };
+  for (const [field, start] of memberFields) {
+    const given = (value as Record<string, unknown>)[field];
+    if (typeof start === "string") member[field] = readText(given, start);
+    else if (typeof start === "number") member[field] = readCode(given, start);
+    else member[field] = readObject(given);
+  }
+  return member as unknown as MemberRecord;
+}
+
 /** Stores a member record (or the default one) and tells the service which member is shown. */
 export function setUser(record: unknown): void {
   if (!isObject(record) || !("memberlist_id" in record)) return;
   if (record !== defaultUserData && !isMember(record)) return;
-  emit("updateInfo", { id: record.memberlist_id });
-  currentUser = record as MemberRecord;
+  currentUser = record === defaultUserData ? defaultUserData : readMember(record);
+  emit("updateInfo", { id: currentUser.memberlist_id });
   useUserStore.getState().setUserData(currentUser);
 }
 

@@ -36,16 +36,36 @@ describe("site configuration", () => {
     ]);
   });
 
-  it("applyBoxConfig copies the five members unchanged and drops the missing ones", async () => {
+  it("applyBoxConfig copies the five members and drops the missing ones", async () => {
     const { SiteConfig, applyBoxConfig } = await freshSiteConfig();
     const dist = { type: "苍穹币", open: 1, num: "10" };
     applyBoxConfig({ logo: "/l.png", qrcode: "/q.png", help: "<p>h</p>", dist, extra: "x" });
     expect(SiteConfig.logo).toBe("/l.png");
     expect(SiteConfig.qrcode).toBe("/q.png");
     expect(SiteConfig.help).toBe("<p>h</p>");
-    expect(SiteConfig.dist).toBe(dist);
+    expect(SiteConfig.dist).toEqual(dist);
     expect("wish_notice" in SiteConfig).toBe(false);
     expect("extra" in SiteConfig).toBe(false);
+  });
+
+  it.each([
+    ["an object", { text: "x" }],
+    ["a list", ["x"]],
+    ["null", null],
+    ["true", true],
+  ])("applyBoxConfig reads %s in every member as its empty value", async (_name, value) => {
+    const { SiteConfig, applyBoxConfig } = await freshSiteConfig();
+    applyBoxConfig({ logo: value, qrcode: value, help: value, wish_notice: value, dist: value });
+    expect(SiteConfig).toMatchObject({ logo: "", qrcode: "", help: "", wish_notice: "", dist: { type: "", open: 0, num: "" } });
+  });
+
+  it("applyBoxConfig keeps a number as its text, a huge text as it is, and reads the members of dist", async () => {
+    const { SiteConfig, applyBoxConfig } = await freshSiteConfig();
+    const huge = "须知\n".repeat(100_000);
+    applyBoxConfig({ wish_notice: 12345, help: huge, dist: { type: ["福利金"], open: "1", num: 10 } });
+    expect(SiteConfig.wish_notice).toBe("12345");
+    expect(SiteConfig.help).toBe(huge);
+    expect(SiteConfig.dist).toEqual({ type: "", open: "1", num: "10" });
   });
 
   it("loads once a logo is set; an empty logo applies the rest and leaves loading open", async () => {

@@ -10,7 +10,7 @@ import {
 } from "@ant-design/icons";
 import { callBackend, CommandNames } from "@/api";
 import { buildSettings } from "@/lib/buildSettings";
-import { isObject } from "@/lib/types";
+import { isObject, readCode, readObject, readText } from "@/lib/types";
 
 export interface NavSubItem {
   label: string;
@@ -69,13 +69,29 @@ export const SiteConfig: SiteConfigShape = {
   links: { BaseUrl: buildSettings.backendBaseUrl, Server: buildSettings.websocketUrl },
 };
 
-const serviceMembers = ["logo", "qrcode", "help", "wish_notice", "dist"] as const;
+/** The invite programme of a `get_box_config` answer, each member of its type. */
+export function readInviteProgramme(value: unknown): InviteProgramme {
+  const programme = readObject(value);
+  return { type: readText(programme.type), open: readCode(programme.open), num: readText(programme.num) };
+}
 
-/** Copies the service's members of a `get_box_config` answer into `SiteConfig`, unchanged. */
-export function applyBoxConfig(data: Record<string, any>) {
+// The service's members and how each is read.
+const serviceMembers = {
+  logo: readText,
+  qrcode: readText,
+  help: readText,
+  wish_notice: readText,
+  dist: readInviteProgramme,
+} as const;
+
+/**
+ * Copies the service's members of a `get_box_config` answer into `SiteConfig`: a text member that
+ * is no text becomes the empty text; a member missing from the data goes from `SiteConfig` too.
+ */
+export function applyBoxConfig(data: Record<string, unknown>) {
   const target = SiteConfig as unknown as Record<string, unknown>;
-  for (const key of serviceMembers) {
-    if (key in data) target[key] = data[key];
+  for (const [key, read] of Object.entries(serviceMembers)) {
+    if (key in data) target[key] = read(data[key]);
     else delete target[key];
   }
 }

@@ -1,14 +1,17 @@
 import { useEffect, useState } from "react";
 import type { CallResult } from "@/api";
 import { toast } from "@/lib/toast";
+import { readList } from "@/lib/types";
 import { useRefresh } from "./refresh";
 
 /**
  * A list a page loads when it mounts and again at every page refresh: a refused answer shows the
  * service's msg, a failure while handling it the caller's text. Loading lasts until the answer
- * for the current refresh has been handled. `load` and `prepare` must be stable functions.
+ * for the current refresh has been handled. `prepare` reads one element of the answer's list (an
+ * element it gives nothing for is left out; an answer that is no list is a failure); `load` and
+ * `prepare` must be stable functions.
  */
-export function useRefreshedList<T>(load: () => Promise<CallResult<T[]>>, prepare: (item: T) => T, failure: string) {
+export function useRefreshedList<T>(load: () => Promise<CallResult<unknown>>, prepare: (item: unknown) => T | null, failure: string) {
   const { pageRefreshKey } = useRefresh();
   const [items, setItems] = useState<T[]>([]);
   const [loadedFor, setLoadedFor] = useState<number | null>(null);
@@ -19,8 +22,9 @@ export function useRefreshedList<T>(load: () => Promise<CallResult<T[]>>, prepar
       try {
         const result = await load();
         if (!current) return;
-        if (result.code === 0) setItems(result.data.map(prepare));
-        else toast.error(result.msg);
+        if (result.code !== 0) toast.error(result.msg);
+        else if (!Array.isArray(result.data)) throw new TypeError("the answer holds no list");
+        else setItems(readList(result.data, prepare));
       } catch {
         toast.error(failure);
       } finally {

@@ -1,6 +1,7 @@
 import type { ReactNode } from "react";
 import { Modal, ModalBody, ModalContent, ModalHeader } from "@heroui/react";
 import { EmptyState } from "@/components/EmptyState";
+import { boundedDialog } from "@/components/ErrorBoundary";
 import { scaleMotion } from "@/lib/motion";
 import type { ListRecord } from "./useCommunicationCentre";
 
@@ -21,7 +22,7 @@ function Block({ label, time, children }: { label: string; time: unknown; childr
 }
 
 /** One suggestion with the official reply; closes by its button, Escape or a click outside. */
-export function SuggestionDetail({ suggestion, isOpen, onOpenChange }: SuggestionDetailProps) {
+function SuggestionDetailView({ suggestion, isOpen, onOpenChange }: SuggestionDetailProps) {
   return (
     <Modal isOpen={isOpen} onOpenChange={onOpenChange} motionProps={scaleMotion} isDismissable>
       <ModalContent>
@@ -38,3 +39,5 @@ export function SuggestionDetail({ suggestion, isOpen, onOpenChange }: Suggestio
     </Modal>
   );
 }
+
+export const SuggestionDetail = boundedDialog(SuggestionDetailView);

@@ -2,6 +2,7 @@ import { useCallback, useEffect, useState } from "react";
 import { callBackend, CommandNames } from "@/api";
 import { formatTime } from "@/lib/time";
 import { toast } from "@/lib/toast";
+import { readFlatRecord, readList, readObject, readText } from "@/lib/types";
 import { getToken } from "@/state/member";
 import { useRefresh } from "@/state/refresh";
 import { suggestionFields, wishFields } from "./formFields";
@@ -39,7 +40,7 @@ export function useCommunicationCentre() {
     let current = true;
     void callBackend(CommandNames.user.getUserIp).then((result) => {
       if (!current) return;
-      if (result.code === 0) setSuggestion((s) => ({ ...s, ip: result.data?.ip ?? "" }));
+      if (result.code === 0) setSuggestion((s) => ({ ...s, ip: readText(readObject(result.data).ip) }));
       else toast.error("获取系统信息失败,请稍后重试.");
     });
     return () => {
@@ -51,10 +52,11 @@ export function useCommunicationCentre() {
     setLoading(true);
     try {
       const token = await getToken();
-      const result = await callBackend<ListRecord[]>(CommandNames.user.getUserData, { token, data: kind });
+      const result = await callBackend(CommandNames.user.getUserData, { token, data: kind });
       if (result.code === 0) {
-        const shown = result.data.map((record) => {
-          const row = { ...record };
+        if (!Array.isArray(result.data)) throw new TypeError("the answer holds no list");
+        const shown = readList(result.data, readFlatRecord).map((record) => {
+          const row: ListRecord = { ...record };
           for (const field of listTimes[kind]) row[field] = formatTime(record[field]);
           return row;
         });

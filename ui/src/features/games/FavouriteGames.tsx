@@ -5,10 +5,13 @@ import { getToken } from "@/state/member";
 import { SiteConfig } from "@/state/siteConfig";
 import { useRefreshedList } from "@/state/useRefreshedList";
 import { GameGrid } from "./GameGrid";
-import type { GameRecord } from "./gameRecords";
+import { readGame, type GameRecord } from "./gameRecords";
 
-const loadFavourites = async () => callBackend<GameRecord[]>(CommandNames.user.getUserFavorites, { token: await getToken() });
-const withCover = (game: GameRecord) => ({ ...game, thumbnail: SiteConfig.links.BaseUrl + (game.thumbnail ?? "") });
+const loadFavourites = async () => callBackend(CommandNames.user.getUserFavorites, { token: await getToken() });
+const withCover = (value: unknown): GameRecord | null => {
+  const game = readGame(value);
+  return game && { ...game, thumbnail: SiteConfig.links.BaseUrl + game.thumbnail };
+};
 
 /** The member's favourite games, loaded at mount and at every page refresh. */
 export function FavouriteGames() {

@@ -16,7 +16,7 @@ import { copyGiftCode } from "./copyGiftCode";
 import { OpenTimeBadge } from "./OpenTimeBadge";
 import { openOutside } from "./openOutside";
 import { useOpenTimeTicker } from "./useOpenTimeTicker";
-import { cornerTag, detailsRecord, gameTags, type GameRecord } from "./gameRecords";
+import { cornerTag, detailsRecord, gameTags, readGame, type GameRecord } from "./gameRecords";
 
 /**
  * The record of the route's game, loaded when the page mounts and whenever the id changes. The
@@ -33,10 +33,10 @@ export function useGameDetails() {
       let game: GameRecord | null = null;
       try {
         // Through a number and back: "007" asks for 7, and a non-number names no game.
-        const result = await callBackend<GameRecord>(CommandNames.app.getGameInfo, { id: String(Number(id)) });
+        const result = await callBackend(CommandNames.app.getGameInfo, { id: String(Number(id)) });
         if (!current) return;
         if (result.code === 0) {
-          game = detailsRecord(result.data);
+          game = detailsRecord(readGame(result.data) ?? { gamelist_id: Number(id) });
         } else {
           toast.error(result.msg);
           navigate("/");

@@ -6,6 +6,7 @@ import { ArrowUpRight } from "lucide-react";
 import { callBackend, CommandNames } from "@/api";
 import { useDialogSlots, useRearmedOpen } from "@/components/DialogSlots";
 import { EmptyState } from "@/components/EmptyState";
+import { boundedDialog } from "@/components/ErrorBoundary";
 import { DateBlock, QuickViewClose, QuickViewSkeleton, quickViewFrame } from "@/components/QuickView";
 import { ServiceHtml } from "@/components/ServiceHtml";
 import { ShimmerText } from "@/components/template/ShimmerText";
@@ -14,10 +15,10 @@ import { pictureUrl } from "@/state/siteConfig";
 import { copyGiftCode } from "./copyGiftCode";
 import { OpenTimeBadge } from "./OpenTimeBadge";
 import { openOutside } from "./openOutside";
-import { cornerTag, gameTags, type GameRecord } from "./gameRecords";
+import { cornerTag, gameTags, readGame, type GameRecord } from "./gameRecords";
 
 /** The quick view of one game, loaded afresh at every opening. */
-export function GameDrawer({ id, isOpen, onOpenChange }: { id: number; isOpen: boolean; onOpenChange: (open: boolean) => void }) {
+function GameDrawerView({ id, isOpen, onOpenChange }: { id: number; isOpen: boolean; onOpenChange: (open: boolean) => void }) {
   const { DownloadDialog, ExchangeDialog } = useDialogSlots();
   const navigate = useNavigate();
   // None while the record is on its way (the drawer shows its skeleton), and after a close.
@@ -29,10 +30,10 @@ export function GameDrawer({ id, isOpen, onOpenChange }: { id: number; isOpen: b
   useEffect(() => {
     if (!isOpen || !id) return;
     let current = true;
-    callBackend<GameRecord>(CommandNames.app.getGameInfo, { id: String(id) })
+    callBackend(CommandNames.app.getGameInfo, { id: String(id) })
       .then((result) => {
         // Whatever the code: a refused answer leaves the fields empty.
-        if (current) setGame(typeof result.data === "object" && result.data !== null ? result.data : { gamelist_id: id });
+        if (current) setGame(readGame(result.data) ?? { gamelist_id: id });
       })
       .catch((error: unknown) => {
         toast.error("获取游戏信息失败:" + (error instanceof Error ? error.message : String(error)));
@@ -148,3 +149,5 @@ export function GameDrawer({ id, isOpen, onOpenChange }: { id: number; isOpen: b
     </>
   );
 }
+
+export const GameDrawer = boundedDialog(GameDrawerView);

@@ -8,7 +8,7 @@ import { GameCard, type GameCardActions } from "./GameCard";
 import { GameDrawer } from "./GameDrawer";
 import { LOGIN_FIRST, requireLogin } from "./loginFirst";
 import { useOpenTimeTicker } from "./useOpenTimeTicker";
-import type { GameRecord } from "./gameRecords";
+import { readGame, type GameRecord } from "./gameRecords";
 
 /** A list of games as cards, each action behind the login test, with the dialogs they open. */
 export function GameGrid({ games, loading = false, className }: { games: GameRecord[]; loading?: boolean; className?: string }) {
@@ -42,8 +42,9 @@ export function GameGrid({ games, loading = false, className }: { games: GameRec
         return;
       }
       try {
-        const result = await callBackend<GameRecord>(CommandNames.app.getGameInfo, { id: String(game.gamelist_id) });
-        if (result.code === 0) setExchange({ isOpen: true, games: [result.data] });
+        const result = await callBackend(CommandNames.app.getGameInfo, { id: String(game.gamelist_id) });
+        const detail = readGame(result.data);
+        if (result.code === 0 && detail) setExchange({ isOpen: true, games: [detail] });
         else toast.error("获取游戏信息失败，请重试");
       } catch {
         toast.error("获取游戏信息失败，请重试");

@@ -1,10 +1,12 @@
 import { useEffect, useState } from "react";
 import { callBackend, CommandNames } from "@/api";
 import { useDialogSlots } from "@/components/DialogSlots";
+import { readList } from "@/lib/types";
 import { SiteConfig } from "@/state/siteConfig";
 import { GameDrawer } from "./GameDrawer";
 import { requireLogin } from "./loginFirst";
-import { Slideshow, type CarouselEntry } from "./Slideshow";
+import { readCarouselEntry, type CarouselEntry } from "./gameRecords";
+import { Slideshow } from "./Slideshow";
 
 // A refused carousel answer is asked for again after this pause, for as long as the page stays.
 export const CAROUSEL_RETRY_MS = 3000;
@@ -21,18 +23,14 @@ export function HomeCarousel() {
     let current = true;
     let retry: ReturnType<typeof setTimeout> | undefined;
     const load = async () => {
-      const result = await callBackend<CarouselEntry[]>(CommandNames.app.getCarouselList);
+      const result = await callBackend(CommandNames.app.getCarouselList);
       if (!current) return;
       if (result.code !== 0) {
         retry = setTimeout(load, CAROUSEL_RETRY_MS);
         return;
       }
-      try {
-        setItems(result.data.map((entry) => ({ ...entry, img: SiteConfig.links.BaseUrl + (entry.img ?? "") })));
-        setLoading(false);
-      } catch (error) {
-        console.error(error);
-      }
+      setItems(readList(result.data, (entry) => readCarouselEntry(entry, SiteConfig.links.BaseUrl)));
+      setLoading(false);
     };
     void load();
     return () => {

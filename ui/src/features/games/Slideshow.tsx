@@ -3,16 +3,9 @@ import { Spinner } from "@heroui/react";
 import { ChevronDownIcon } from "@/components/ChevronDownIcon";
 import { ShimmerText } from "@/components/template/ShimmerText";
 import { mergeClasses } from "@/lib/mergeClasses";
-import { gameTags } from "./gameRecords";
+import { gameTags, type CarouselEntry } from "./gameRecords";
 
-/** One featured game of the slideshow; `img` is already a full address. */
-export interface CarouselEntry {
-  gamelist_id: number | string;
-  name?: string;
-  yxms?: string;
-  gameclass_id?: string;
-  img?: string;
-}
+export type { CarouselEntry } from "./gameRecords";
 
 /** Index j brought into 0..n-1, so that going past either end comes round to the other. */
 export function wrapIndex(j: number, n: number): number {

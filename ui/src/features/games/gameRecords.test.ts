@@ -1,5 +1,68 @@
 import { describe, expect, it } from "vitest";
-import { detailsRecord, gameTags, giftCode, listedGames, recentGames, searchGames, tabGames, type GameRecord } from "./gameRecords";
+import {
+  detailsRecord,
+  gameTags,
+  giftCode,
+  listedGames,
+  readCarouselEntry,
+  readGame,
+  recentGames,
+  searchGames,
+  tabGames,
+  type GameRecord,
+} from "./gameRecords";
+
+const huge = "传".repeat(300_000);
+
+describe("reading a game of the service", () => {
+  // Each wrong value in every drawn field: texts become empty, codes 0, pictures a list.
+  it.each([
+    ["an object", { zh: "x" }, "", 0],
+    ["a list", ["x"], "", 0],
+    ["null", null, "", 0],
+    ["a huge text", huge, huge, huge],
+    ["a number", 7, "7", 7],
+  ])("%s in every field", (_name, value, text, code) => {
+    const fields = ["name", "yxms", "gameclass_id", "thumbnail", "tag_r_img", "bs", "content", "downs", "down", "web", "hot", "showtime", "otime", "show_r_tag"];
+    const game = readGame({ gamelist_id: 101, isad: 1, cdkey: value, imgs: value, ...Object.fromEntries(fields.map((f) => [f, value])), payChan: value })!;
+    expect(game).toMatchObject({ gamelist_id: 101, isad: 1, name: text, yxms: text, gameclass_id: text, thumbnail: text, content: text, downs: text });
+    expect(game).toMatchObject({ hot: code, showtime: code, otime: code, show_r_tag: code });
+    // A gift code is a text or nothing; the pictures are always a list.
+    expect(game.cdkey).toBe(typeof value === "string" ? value : "");
+    expect(game.imgs).toEqual([]);
+    // What the pages do not draw passes as it came.
+    expect(game.payChan).toBe(value);
+  });
+
+  it("pictures: records kept with text fields, other elements left out", () => {
+    expect(readGame({ gamelist_id: 1, imgs: [{ url: "/a.svg", name: 3 }, null, "b", { url: {} }] })!.imgs).toEqual([
+      { url: "/a.svg", name: "3" },
+      { url: "", name: "" },
+    ]);
+  });
+
+  it.each([null, 5, "game", [{ gamelist_id: 1 }], true])("no game for %j", (value) => {
+    expect(readGame(value)).toBeNull();
+  });
+
+  it("a hostile list lists only its records, each drawn field of its type", () => {
+    const list = listedGames([null, 42, "x", [1], { gamelist_id: 1, isad: 1, name: { a: 1 }, thumbnail: ["/c.svg"] }, { gamelist_id: 2, isad: "1" }], "http://b");
+    expect(list).toHaveLength(1);
+    expect(list[0]).toMatchObject({ gamelist_id: 1, name: "", thumbnail: "" });
+  });
+
+  it.each([
+    ["sane", { gamelist_id: 3, name: "龙城", yxms: "复古", gameclass_id: "传奇", img: "/s.svg" }, { gamelist_id: 3, name: "龙城", yxms: "复古", gameclass_id: "传奇", img: "http://b/s.svg" }],
+    ["every field wrong", { gamelist_id: { id: 3 }, name: ["龙城"], yxms: null, gameclass_id: { t: 1 }, img: 12 }, { gamelist_id: 0, name: "", yxms: "", gameclass_id: "", img: "http://b12" }],
+    ["a huge name", { gamelist_id: 3, name: huge }, { gamelist_id: 3, name: huge, yxms: "", gameclass_id: "", img: "http://b" }],
+  ])("a carousel entry, %s", (_name, value, expected) => {
+    expect(readCarouselEntry(value, "http://b")).toEqual(expected);
+  });
+
+  it.each([null, 1, "slide", []])("no carousel entry for %j", (value) => {
+    expect(readCarouselEntry(value, "http://b")).toBeNull();
+  });
+});
 
 const game = (id: number, fields: Partial<GameRecord> = {}): GameRecord => ({ gamelist_id: id, name: `游戏${id}`, yxms: "", isad: 1, ...fields });
 

@@ -1,6 +1,8 @@
 // The service's game objects and the rules by which lists of them are built, filtered and
 // prepared for the pages.
 
+import { readCode, readList, readText } from "@/lib/types";
+
 export interface GamePicture {
   url: string;
   name: string;
@@ -37,8 +39,51 @@ export const gameTabs: { key: GameTab; title: string }[] = [
   { key: "new", title: "最新上架" },
 ];
 
-const isRecord = (value: unknown): value is GameRecord =>
+const isRecord = (value: unknown): value is Record<string, unknown> =>
   typeof value === "object" && value !== null && !Array.isArray(value);
+
+const gameTexts = ["name", "yxms", "gameclass_id", "thumbnail", "tag_r_img", "bs", "content", "downs", "down", "web"] as const;
+const gameCodes = ["gamelist_id", "isad", "hot", "showtime", "otime", "show_r_tag"] as const;
+
+function readPicture(value: unknown): GamePicture | null {
+  return isRecord(value) ? { url: readText(value.url), name: readText(value.name) } : null;
+}
+
+/**
+ * A game of a service answer with every field the pages draw of its type; the other fields pass
+ * unchanged. None for an answer that is no object.
+ */
+export function readGame(value: unknown): GameRecord | null {
+  if (!isRecord(value)) return null;
+  const game: GameRecord = { ...value, gamelist_id: readCode(value.gamelist_id) };
+  for (const field of gameTexts) game[field] = readText(value[field]);
+  for (const field of gameCodes) game[field] = readCode(value[field]);
+  // A gift code is a text or none; a number is not one.
+  game.cdkey = typeof value.cdkey === "string" ? value.cdkey : "";
+  if ("imgs" in value) game.imgs = readList(value.imgs, readPicture);
+  return game;
+}
+
+/** One featured game of the home page's slideshow; `img` is a full address once the page has it. */
+export interface CarouselEntry {
+  gamelist_id: number | string;
+  name?: string;
+  yxms?: string;
+  gameclass_id?: string;
+  img?: string;
+}
+
+/** A slideshow entry of a `get_carousel_list` answer, its picture path made an address. */
+export function readCarouselEntry(value: unknown, baseUrl: string): CarouselEntry | null {
+  if (!isRecord(value)) return null;
+  return {
+    gamelist_id: readCode(value.gamelist_id),
+    name: readText(value.name),
+    yxms: readText(value.yxms),
+    gameclass_id: readText(value.gameclass_id),
+    img: baseUrl + readText(value.img),
+  };
+}
 
 /**
  * The home page's full list: only games whose `isad` is the number 1 (a text "1" does not
@@ -46,8 +91,8 @@ const isRecord = (value: unknown): value is GameRecord =>
  */
 export function listedGames(data: unknown, baseUrl: string): GameRecord[] {
   if (!Array.isArray(data)) throw new TypeError("game list is not a list");
-  return data
-    .filter((game): game is GameRecord => isRecord(game) && game.isad === 1)
+  return readList(data, readGame)
+    .filter((game) => game.isad === 1)
     .map((game) => ({ ...game, thumbnail: game.thumbnail ? baseUrl + game.thumbnail : "" }));
 }
 

@@ -1,6 +1,7 @@
 import { Link, Modal, ModalBody, ModalContent, Spinner } from "@heroui/react";
 import { RedoOutlined } from "@ant-design/icons";
 import loginBackground from "@/assets/pictures/login-Bg1.svg";
+import { boundedDialog } from "@/components/ErrorBoundary";
 import { buildSettings } from "@/lib/buildSettings";
 import { modalMotion } from "@/lib/motion";
 import { pictureUrl, SiteConfig } from "@/state/siteConfig";
@@ -9,7 +10,7 @@ import { useQrLogin } from "./useQrLogin";
 const agreementLink = "text-small text-slate-300 underline-offset-2";
 
 /** Logging in by scanning a QR code with the phone; the client never sees a password. */
-export function QrLoginDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpenChange: (open: boolean) => void }) {
+function QrLoginDialogView({ isOpen, onOpenChange }: { isOpen: boolean; onOpenChange: (open: boolean) => void }) {
   const { loading, qrUrl, refresh, close } = useQrLogin(isOpen, onOpenChange);
 
   return (
@@ -59,3 +60,5 @@ export function QrLoginDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpe
     </Modal>
   );
 }
+
+export const QrLoginDialog = boundedDialog(QrLoginDialogView);

@@ -138,6 +138,49 @@ describe("QR login polling", () => {
   });
 });
 
+// A ticket nested this deep once took the web process down on its way to the bridge.
+const deepTicket = '{"t":'.repeat(30000) + '"t"' + "}".repeat(30000);
+
+describe("QR login with a ticket of the wrong type", () => {
+  it.each([
+    ["an object", { id: "t1" }],
+    ["a list", ["t1"]],
+    ["a number", 12345],
+    ["null", null],
+    ["a deeply nested object", deepTicket],
+  ])("%s: the load counts as failed, nothing is polled, and a refresh with a text ticket polls it", async (_name, token) => {
+    let qrCalls = 0;
+    const ticketText = token === deepTicket ? deepTicket : JSON.stringify(token);
+    const hostile = `{"status":200,"data":{"url":"http://svc/qr-bad.svg","token":${ticketText}},"msg":""}`;
+    const { shell, hook } = await setup({
+      get_login_qrcode: () => (++qrCalls === 1 ? hostile : qrAnswer("t2")),
+      get_login_status: waiting,
+    });
+    await tick(4500);
+    expect(hook.result.current.loading).toBe(true);
+    expect(shell.argsOf("get_login_status")).toHaveLength(0);
+    act(() => hook.result.current.refresh());
+    await tick(0);
+    expect(hook.result.current.loading).toBe(false);
+    await tick(1500);
+    expect(shell.argsOf("get_login_status")).toEqual([{ token: "t2" }]);
+  });
+
+  it.each([
+    ["an object", { value: "member-token" }],
+    ["a number", 42],
+    ["null", null],
+  ])("an authorised answer whose member token is %s logs nobody in and polling goes on", async (_name, token) => {
+    const authorised = JSON.stringify({ status: 200, token, auth: 1, msg: "" });
+    const { shell, onOpenChange } = await setup({ get_login_qrcode: qrAnswer("t1"), get_login_status: authorised });
+    await tick(4500);
+    expect(shell.argsOf("get_login_status")).toHaveLength(3);
+    expect(shell.argsOf("get_user_info")).toHaveLength(0);
+    expect(useUserStore.getState().userData).toBe(defaultUserData);
+    expect(onOpenChange).not.toHaveBeenCalled();
+  });
+});
+
 describe("QR login refresh and close", () => {
   it("polls the old ticket until the new code has arrived, then the new one", async () => {
     let qrCalls = 0;

@@ -1,6 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { callBackend, CommandNames, type CallResult } from "@/api";
 import { toast } from "@/lib/toast";
+import { readObject, readText } from "@/lib/types";
 import { loginWithToken, saveToken, useUserStore } from "@/state/member";
 
 export const pollInterval = 1500;
@@ -8,7 +9,7 @@ export const pollInterval = 1500;
 const requestQrCode = () => callBackend(CommandNames.app.getUniaccQrcode);
 
 interface LoginStatus {
-  token?: string;
+  token?: unknown;
   auth?: unknown;
 }
 
@@ -42,10 +43,13 @@ export function useQrLogin(isOpen: boolean, onOpenChange: (open: boolean) => voi
     if (isOpen) setLoading(true);
   }
 
+  // A ticket that is no text cannot be polled: the load counts as failed, and the spinner stays
+  // until the member asks for a new code.
   const applyQrCode = useCallback((result: CallResult) => {
-    if (result.code !== 0) return;
-    setQrUrl(result.data?.url ?? "");
-    setTicket(result.data?.token ?? "");
+    const code = readObject(result.data);
+    if (result.code !== 0 || typeof code.token !== "string") return;
+    setQrUrl(readText(code.url));
+    setTicket(code.token);
     setLoading(false);
     setPolling(true);
   }, []);
@@ -85,12 +89,14 @@ export function useQrLogin(isOpen: boolean, onOpenChange: (open: boolean) => voi
       const asked = round.current;
       const result = await callBackend(CommandNames.app.getLoginStatus, { token: pollTicket });
       if (asked !== round.current || result.code !== 0) return;
-      const status = result.data as LoginStatus;
+      const status: LoginStatus = readObject(result.data);
       if (status.auth === 1) {
+        // A member token that is no text is not one: not confirmed yet, and polling goes on.
+        if (typeof status.token !== "string") return;
         round.current++;
         stopTimer();
         setPolling(false);
-        await finishLogin(String(status.token ?? ""));
+        await finishLogin(status.token);
       } else {
         toast.error("登录失败,当前账号已被禁用.", 3000);
       }

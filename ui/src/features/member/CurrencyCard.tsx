@@ -6,7 +6,7 @@ import { callBackend, CommandNames } from "@/api";
 import { useDialogSlots } from "@/components/DialogSlots";
 import { mergeClasses } from "@/lib/mergeClasses";
 import { toast } from "@/lib/toast";
-import { looseNumber } from "@/lib/types";
+import { isObject, looseNumber, readList } from "@/lib/types";
 import { getToken, type MemberRecord } from "@/state/member";
 import { useRefresh } from "@/state/refresh";
 import { SiteConfig } from "@/state/siteConfig";
@@ -83,7 +83,7 @@ export function CurrencyCard({ user, setRefreshStatus }: CurrencyCardProps) {
     try {
       const result = await callBackend(CommandNames.app.getGameList);
       if (result.code === 0) {
-        setGames(Array.isArray(result.data) ? result.data : []);
+        setGames(readList(result.data, (game) => (isObject(game) ? game : null)));
         setExchangeOpen(true);
       } else toast.error(result.msg);
     } catch {

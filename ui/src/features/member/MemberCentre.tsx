@@ -2,11 +2,12 @@ import { useEffect, useState } from "react";
 import { Card, CardBody, CardHeader, Divider, Spinner } from "@heroui/react";
 import { callBackend, CommandNames } from "@/api";
 import { toast } from "@/lib/toast";
+import { readList } from "@/lib/types";
 import { getToken, useUserStore } from "@/state/member";
 import { CurrencyCard } from "./CurrencyCard";
 import { ProfileCard } from "./ProfileCard";
 import { SignInStrip } from "./SignInStrip";
-import type { SignInEntry } from "./signIn";
+import { readSignInEntry, type SignInEntry } from "./signIn";
 
 /** The member's home: profile and currencies side by side, the daily sign-in below. */
 export function MemberCentre() {
@@ -18,8 +19,8 @@ export function MemberCentre() {
     let live = true;
     (async () => {
       try {
-        const result = await callBackend<SignInEntry[]>(CommandNames.user.getSignInfo, { token: await getToken() });
-        if (live && result.code === 0) setSignInfo(Array.isArray(result.data) ? result.data : []);
+        const result = await callBackend(CommandNames.user.getSignInfo, { token: await getToken() });
+        if (live && result.code === 0) setSignInfo(readList(result.data, readSignInEntry));
       } catch {
         toast.error("获取签到信息失败");
       }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { canSignToday, streakRewards, weekDays, type SignInEntry } from "./signIn";
+import { canSignToday, readSignInEntry, streakRewards, weekDays, type SignInEntry } from "./signIn";
 
 const entry = (is_complete: number | string, is_today: number | string, day = 1): SignInEntry => ({ is_complete, is_today, continuous_days: day, type: "福利金", num: 2 });
 
@@ -29,5 +29,28 @@ describe("the week strip from the service's entries", () => {
     [1, false],
   ])("the sign button for isign %j: %s", (isign, offered) => {
     expect(canSignToday(isign)).toBe(offered);
+  });
+});
+
+describe("reading a sign-in entry", () => {
+  const huge = "签".repeat(300_000);
+  it.each([
+    ["an object", { n: 1 }, "", 0],
+    ["a list", [1], "", 0],
+    ["null", null, "", 0],
+    ["a huge text", huge, huge, huge],
+    ["a number", 2, "2", 2],
+  ])("%s in every field", (_name, value, text, code) => {
+    expect(readSignInEntry({ is_complete: value, is_today: value, continuous_days: value, type: value, num: value })).toEqual({
+      is_complete: code,
+      is_today: code,
+      continuous_days: code,
+      type: text,
+      num: code,
+    });
+  });
+
+  it.each([null, 3, "day", [{ type: "x" }]])("no entry for %j", (value) => {
+    expect(readSignInEntry(value)).toBeNull();
   });
 });

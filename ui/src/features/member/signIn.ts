@@ -1,4 +1,4 @@
-import { looseNumber } from "@/lib/types";
+import { isObject, looseNumber, readCode, readText } from "@/lib/types";
 
 /** One element of the `get_sign_info` list. */
 export interface SignInEntry {
@@ -7,6 +7,18 @@ export interface SignInEntry {
   continuous_days: number | string;
   type: string;
   num: number | string;
+}
+
+/** An element of a `get_sign_info` answer with each field of its kind; none for what is no object. */
+export function readSignInEntry(value: unknown): SignInEntry | null {
+  if (!isObject(value)) return null;
+  return {
+    is_complete: readCode(value.is_complete),
+    is_today: readCode(value.is_today),
+    continuous_days: readCode(value.continuous_days),
+    type: readText(value.type),
+    num: readCode(value.num),
+  };
 }
 
 export type DayTile = "signed" | "toSign";

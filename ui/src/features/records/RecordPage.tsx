@@ -6,6 +6,7 @@ import { PagedTable, type PagedRow } from "@/components/PagedTable";
 import { SectionCard } from "@/components/SectionCard";
 import { formatTime } from "@/lib/time";
 import { toast } from "@/lib/toast";
+import { readFlatRecord } from "@/lib/types";
 import { getToken } from "@/state/member";
 import { useRefresh } from "@/state/refresh";
 import { useRefreshedList } from "@/state/useRefreshedList";
@@ -21,11 +22,11 @@ export function RecordPage({ kind }: { kind: RecordKind }) {
   const { refreshContent } = useRefresh();
   const [claiming, setClaiming] = useState(false);
 
-  const load = useCallback(async () => callBackend<RecordRow[]>(CommandNames.user.getUserData, { token: await getToken(), data: kind }), [kind]);
+  const load = useCallback(async () => callBackend(CommandNames.user.getUserData, { token: await getToken(), data: kind }), [kind]);
   const prepare = useCallback(
-    (record: RecordRow) => {
-      const shown = { ...record };
-      for (const field of shape.timeFields) shown[field] = formatTime(record[field]);
+    (value: unknown) => {
+      const shown: RecordRow | null = readFlatRecord(value);
+      if (shown) for (const field of shape.timeFields) shown[field] = formatTime(shown[field]);
       return shown;
     },
     [shape],

@@ -4,6 +4,7 @@ import { CloudDownloadOutlined, FundViewOutlined } from "@ant-design/icons";
 import { callBackend, CommandNames } from "@/api";
 import { useDialogSlots, useRearmedOpen } from "@/components/DialogSlots";
 import { EmptyState } from "@/components/EmptyState";
+import { boundedDialog } from "@/components/ErrorBoundary";
 import { DateBlock, QuickViewClose, QuickViewSkeleton, quickViewFrame } from "@/components/QuickView";
 import { ServiceHtml } from "@/components/ServiceHtml";
 import type { ToolRecord } from "./toolRecords";
@@ -21,7 +22,7 @@ function Count({ icon, value, label }: { icon: ReactNode; value: unknown; label:
 }
 
 /** The quick view of a tool: everything shown comes from the record the grid passed in. */
-export function ToolDrawer({ toolInfo, isOpen, onOpenChange }: { toolInfo: ToolRecord; isOpen: boolean; onOpenChange: (open: boolean) => void }) {
+function ToolDrawerView({ toolInfo, isOpen, onOpenChange }: { toolInfo: ToolRecord; isOpen: boolean; onOpenChange: (open: boolean) => void }) {
   const { DownloadDialog } = useDialogSlots();
   // The tool whose view request has ended; loading while it is not the one shown.
   const [loadedFor, setLoadedFor] = useState<ToolRecord | null>(null);
@@ -96,3 +97,5 @@ export function ToolDrawer({ toolInfo, isOpen, onOpenChange }: { toolInfo: ToolR
     </>
   );
 }
+
+export const ToolDrawer = boundedDialog(ToolDrawerView);

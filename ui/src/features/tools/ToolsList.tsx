@@ -4,10 +4,13 @@ import { SectionCard } from "@/components/SectionCard";
 import { SiteConfig } from "@/state/siteConfig";
 import { useRefreshedList } from "@/state/useRefreshedList";
 import { ToolGrid } from "./ToolGrid";
-import type { ToolRecord } from "./toolRecords";
+import { readTool, type ToolRecord } from "./toolRecords";
 
-const loadTools = () => callBackend<ToolRecord[]>(CommandNames.app.getGameToolList);
-const withPicture = (tool: ToolRecord) => ({ ...tool, img: SiteConfig.links.BaseUrl + (tool.img ?? "") });
+const loadTools = () => callBackend(CommandNames.app.getGameToolList);
+const withPicture = (value: unknown): ToolRecord | null => {
+  const tool = readTool(value);
+  return tool && { ...tool, img: SiteConfig.links.BaseUrl + tool.img };
+};
 
 /** The service's game tools, loaded at mount and at every page refresh. */
 export function ToolsList() {

@@ -1,0 +1,88 @@
+import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from "vitest";
+import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { HeroUIProvider } from "@heroui/react";
+import { MemoryRouter, Route, Routes, useNavigate } from "react-router";
+import { failureText } from "@/components/ErrorBoundary";
+import { RefreshProvider } from "@/state/refresh";
+import { SiteConfig, type NavItem } from "@/state/siteConfig";
+import { installFakeShell } from "@/test/fakeShell";
+import { PageLayout } from "./PageLayout";
+
+// Content that draws what it is given; an object is no React child, so it fails as a service
+// answer of the wrong type would.
+const broken = { value: {} as unknown };
+function Drawn() {
+  return <p>{broken.value as string}</p>;
+}
+
+let logged: MockInstance<typeof console.error>;
+beforeEach(() => {
+  broken.value = { name: "an object" };
+  installFakeShell({ get_box_config: '{"status":500}' });
+  logged = vi.spyOn(console, "error").mockImplementation(() => {});
+});
+afterEach(() => {
+  cleanup();
+  logged.mockRestore();
+  delete window.webkit;
+});
+
+function GoTo({ path }: { path: string }) {
+  const navigate = useNavigate();
+  return (
+    <button type="button" onClick={() => navigate(path)}>
+      去{path}
+    </button>
+  );
+}
+
+// One element across both paths, so that only the route change can reset what failed.
+function renderPage() {
+  return render(
+    <MemoryRouter initialEntries={["/a"]}>
+      <HeroUIProvider>
+        <RefreshProvider>
+          <Routes>
+            <Route
+              path="*"
+              element={
+                <PageLayout>
+                  <Drawn />
+                </PageLayout>
+              }
+            />
+          </Routes>
+          <GoTo path="/b" />
+        </RefreshProvider>
+      </HeroUIProvider>
+    </MemoryRouter>,
+  );
+}
+
+describe("a page that fails", () => {
+  it("keeps the title bar with the window buttons, and the route change draws the content again", () => {
+    renderPage();
+    expect(screen.getByText(failureText)).toBeTruthy();
+    expect(screen.getByRole("button", { name: "刷新页面" })).toBeTruthy();
+    expect(screen.getByRole("button", { name: "退出程序" })).toBeTruthy();
+    broken.value = "第二页";
+    fireEvent.click(screen.getByText("去/b"));
+    expect(screen.getByText("第二页")).toBeTruthy();
+  });
+
+  it("with a title bar that fails, leaves a bar whose window buttons still work", async () => {
+    const navItems = SiteConfig.navItems;
+    SiteConfig.navItems = [{ label: { text: "not a text" }, href: "/x" } as unknown as NavItem];
+    const shell = installFakeShell({ get_box_config: '{"status":500}', window_close: null });
+    try {
+      broken.value = "内容照常";
+      renderPage();
+      expect(screen.getByText("内容照常")).toBeTruthy();
+      expect(screen.queryByRole("button", { name: "刷新页面" })).toBeNull();
+      await act(async () => fireEvent.click(screen.getByRole("button", { name: "退出程序" })));
+      expect(shell.argsOf("window_close")).toHaveLength(1);
+    } finally {
+      SiteConfig.navItems = navItems;
+    }
+  });
+});
