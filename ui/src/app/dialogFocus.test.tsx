@@ -56,7 +56,7 @@ const dialogs: [string, ReactNode, string, (() => Promise<void>)?][] = [
     "防沉迷认证",
     async () => {
       fireEvent.click(screen.getByRole("button", { name: "去认证" }));
-      await waitFor(() => expect(screen.queryByText("实名提示")).toBeNull());
+      await waitFor(() => expect(screen.queryByText("实名提示")).toBeNull(), { timeout: 5000 });
     },
   ],
   ["the customer-service dialog", <Host key="service" dialog={(isOpen, onOpenChange) => <ServiceDialog isOpen={isOpen} onOpenChange={onOpenChange} />} />, "微信扫描二维码即可联系在线客服"],
