@@ -430,6 +430,25 @@ export class Launcher {
   }
 
   /**
+   * Waits until the element's box stays within a pixel over 150 ms: a dialog or menu has moved
+   * in, whatever sub-pixel tremble its spring leaves between two frames.
+   */
+  async settles(element, { timeout = patience } = {}) {
+    const box = () => this.read('const b = arguments[0].getBoundingClientRect(); return [b.x, b.y, b.width, b.height];', element);
+    let last = await box();
+    await waitFor(
+      async () => {
+        await sleep(150);
+        const now = await box();
+        const still = now.every((v, i) => Math.abs(v - last[i]) < 1);
+        last = now;
+        return still;
+      },
+      { timeout, what: 'the element to settle' },
+    );
+  }
+
+  /**
    * Presses the button `label` of `area` (a card) that shows only while the pointer is over the
    * area, as a person does: the area brought into view, the pointer over it, and the press only
    * once the button has finished sliding in. A press during the slide lands beside the button.

@@ -5,11 +5,15 @@ import "./index.css";
 import { invoke } from "@/api";
 import { AppProviders } from "@/app/AppProviders";
 import { AppRoot } from "@/app/routes";
+import { keepFocusInDialogs } from "@/app/dialogFocus";
 import { installIconSprite } from "@/lib/iconSprite";
 import { RefreshProvider } from "@/state/refresh";
 
 // A desktop window: the browser's context menu never opens.
 window.addEventListener("contextmenu", (event) => event.preventDefault());
+
+// A press beside a dialog leaves its Escape key working.
+keepFocusInDialogs();
 
 // The start-up report: together with the native side's own report it ends the splash screen.
 // Nothing waits for it and a failure is left alone; the shell then keeps waiting.

@@ -6,7 +6,7 @@ import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { By } from 'selenium-webdriver';
+import { By, Key } from 'selenium-webdriver';
 import { journey, loginByQr, patience, waitFor } from '../harness.mjs';
 
 const cardIds = (app) => app.read('return [...document.querySelectorAll("[data-game-card]")].map((c) => Number(c.dataset.gameCard));');
@@ -27,6 +27,36 @@ async function openQuickView(app, id) {
   await cardAction(app, id, '详情介绍');
   await app.stopsMoving(await app.find('section[role=dialog]'));
 }
+
+/**
+ * Presses a card's action bar beside its buttons, as a person does: the pointer over the card,
+ * then, once the bar has slid in, a press near its left end, where no button is.
+ */
+async function pressBarBeside(app, id) {
+  const card = await app.find(`[data-game-card="${id}"]`);
+  await app.read("arguments[0].scrollIntoView({ block: 'center', inline: 'nearest' });", card);
+  await app.driver.actions().move({ origin: card }).perform();
+  const bar = await card.findElement(By.xpath('.//button/..'));
+  const spot = await waitFor(
+    () =>
+      app.read(
+        `const bar = arguments[0], box = bar.getBoundingClientRect();
+         if (getComputedStyle(bar).opacity !== '1' || bar.getAnimations().length > 0) return null;
+         const x = Math.round(box.left + 3), y = Math.round(box.top + box.height / 2);
+         return document.elementFromPoint(x, y) === bar ? { x, y } : null;`,
+        bar,
+      ),
+    { what: 'the action bar shown, with a spot beside its buttons' },
+  );
+  await app.driver.actions().move({ origin: 'viewport', x: spot.x, y: spot.y }).click().perform();
+}
+
+/** The picture the details page's carousel shows: the slide nearest the left of its viewport. */
+const shownPicture = (app) =>
+  app.read(`const slides = [...document.querySelectorAll('[aria-roledescription=slide]')];
+    const left = slides[0].parentElement.parentElement.getBoundingClientRect().left;
+    const off = slides.map((s) => Math.abs(s.getBoundingClientRect().left - left));
+    return off.indexOf(Math.min(...off));`);
 
 const clickTab = async (app, title) => (await app.find(`[role=tab][data-key="${title}"]`)).click();
 
@@ -131,10 +161,11 @@ journey('logged in, a game downloads with rising progress into the game folder a
   app.expectNoConsoleErrors();
 });
 
-journey('the quick view shows formatted details without running their payloads and copies the gift code to the clipboard', async ({ service, launch }) => {
+journey('the quick view, opened by a press on the card\'s bar beside its buttons, shows formatted details without running their payloads and copies the gift code to the clipboard', async ({ service, launch }) => {
   const app = await launch();
   await loginByQr(app, service);
-  await openQuickView(app, 101);
+  await pressBarBeside(app, 101);
+  await app.stopsMoving(await app.find('section[role=dialog]'));
   await app.waitForText('双线1区');
   const look = await app.read(`const body = document.querySelector('section[role=dialog]') ?? document.body;
     return { strong: body.querySelectorAll('.service-html strong').length, rows: body.querySelectorAll('.service-html tr').length,
@@ -161,11 +192,35 @@ journey('the details page shows the pictures, an opening time counting down each
   const app = await launch();
   await loginByQr(app, service);
   await openQuickView(app, 102);
-  await app.clickText('前往详情页');
+  // By the keyboard: the pointer stays below the place of the carousel, which would stop its
+  // pictures as it appears under it.
+  await (await app.driver.findElement(By.xpath("//button[contains(normalize-space(.),'前往详情页')]"))).sendKeys(Key.ENTER);
   await app.find('[aria-roledescription=carousel]');
   await waitFor(async () => (await app.driver.getCurrentUrl()).endsWith('/game/details/102'), { what: 'the details route' });
   const slides = await app.read('return [...document.querySelectorAll("[aria-roledescription=slide] img")].map((i) => i.getAttribute("alt"));');
   assert.deepEqual(slides, ['天剑奇缘 截图1', '天剑奇缘 截图2', '天剑奇缘 截图3']);
+  // The pictures advance by themselves while the pointer is elsewhere; a press of the carousel's
+  // own "Previous slide" stops that for good.
+  await waitFor(async () => (await shownPicture(app)) === 1, { timeout: 6000, what: 'the pictures to advance by themselves' });
+  await app.press(await app.driver.findElement(By.xpath("//button[normalize-space(.)='Previous slide']")));
+  await sleep(500);
+  const afterPress = await shownPicture(app);
+  await sleep(4500); // two delays of the autoplay
+  assert.equal(await shownPicture(app), afterPress, 'no picture moved by itself after the press');
+
+  // A press on the exchange dialog's backdrop leaves its Escape key working.
+  await app.clickText('兑换充值');
+  const exchange = await app.find('section[role=dialog]');
+  await app.settles(exchange);
+  const beside = await app.read(`const box = arguments[0].getBoundingClientRect();
+    const x = Math.round(box.left / 2), y = Math.round(box.top + box.height / 2), hit = document.elementFromPoint(x, y);
+    return hit && !arguments[0].contains(hit) ? { x, y } : null;`, exchange);
+  assert.ok(beside, 'a spot of the backdrop beside the dialog');
+  await app.driver.actions().move({ origin: 'viewport', x: beside.x, y: beside.y }).click().perform();
+  await sleep(300);
+  await app.waitForText('充值兑换');
+  await app.driver.actions().sendKeys('\uE00C').perform();
+  await app.waitForNoText('充值兑换');
   const badge = () => app.read('return document.querySelector("[data-opentime]").textContent;');
   const before = await waitFor(async () => /^距离开服还有/.test(await badge()) && badge(), { what: 'the countdown' });
   const after = await waitFor(async () => (await badge()) !== before && badge(), { timeout: 2500, what: 'the next second' });
@@ -189,6 +244,13 @@ journey('favourites, tools with an installed tool started, and the installed gam
   await app.chooseFromMenu('玩家中心', '游戏工具');
   await waitFor(async () => JSON.stringify(await toolIds(app)) === '[1,2,3]', { what: 'the tools' });
   await app.screenshot('tools');
+  // A press on a tool's title opens its quick view; closing it builds the page anew.
+  await app.clickText('多开助手');
+  await app.stopsMoving(await app.find('section[role=dialog]'));
+  await app.waitForText('浏览次数');
+  await app.driver.actions().sendKeys('\uE00C').perform();
+  await app.waitForNoText('浏览次数');
+  await waitFor(async () => JSON.stringify(await toolIds(app)) === '[1,2,3]', { what: 'the tools again' });
   const installs = (await service.requests({ path: '/api/Member/Api/toolDown' })).length;
   const card = await app.find('[data-tool-card="1"]');
   for (const b of await card.findElements(By.css('button'))) if ((await b.getAttribute('textContent')).trim() === '安装') await b.click();

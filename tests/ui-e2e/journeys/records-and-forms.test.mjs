@@ -134,17 +134,25 @@ journey('a wish and a suggestion sent: each shows in its list, and the suggestio
   for (const line of ['许愿的游戏会在审核后尽快上架', '每位会员每天最多提交五条许愿', '请填写准确的游戏名称']) await app.waitForText(line);
   await app.screenshot('communication-wish-form');
 
-  await app.clickText('更新版本');
+  // The type chosen after the texts keeps them; the long requirements are cut in the list.
+  const requirements = '希望开放新区' + '并且增加更多活动'.repeat(15);
   await (await app.find('input[name=name]')).sendKeys('仙剑奇侠传');
-  await (await app.find('textarea[name=req]')).sendKeys('希望开放新区');
+  await (await app.find('textarea[name=req]')).sendKeys(requirements);
+  await app.clickText('更新版本');
   await app.clickText('提交许愿');
   await app.waitForText('许愿提交成功,感谢您的支持', { timeout: 10000 });
   const [wish] = await service.requests({ path: '/api/Member/Api/gameWish' });
-  assert.deepEqual(JSON.parse(wish.body), { type: '2', name: '仙剑奇侠传', req: '希望开放新区' });
+  assert.deepEqual(JSON.parse(wish.body), { type: '2', name: '仙剑奇侠传', req: requirements });
   await app.clickText('我的许愿');
   await app.waitForText('仙剑奇侠传', { timeout: 10000 });
   const [newest] = await tableRows(app);
-  assert.deepEqual(newest.slice(0, 3), ['更新版本', '仙剑奇侠传', '希望开放新区']);
+  assert.deepEqual(newest.slice(0, 3), ['更新版本', '仙剑奇侠传', requirements]);
+  const fit = await app.read(`const table = document.querySelector('[role=grid][aria-label=table]'), box = table.parentElement;
+    const cell = [...table.querySelectorAll('tbody td')].find((td) => td.textContent.trim().startsWith('希望开放新区')).querySelector('span');
+    const last = [...table.querySelectorAll('thead th')].at(-1).getBoundingClientRect();
+    return { overflow: box.scrollWidth - box.clientWidth, lastInside: last.right <= box.getBoundingClientRect().right + 1,
+             cut: cell.scrollWidth > cell.clientWidth, ellipsis: getComputedStyle(cell).textOverflow };`);
+  assert.deepEqual(fit, { overflow: 0, lastInside: true, cut: true, ellipsis: 'ellipsis' });
   await app.screenshot('communication-wishes');
 
   await app.clickText('游戏建议');

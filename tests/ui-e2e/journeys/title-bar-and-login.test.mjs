@@ -3,6 +3,7 @@
 import assert from 'node:assert/strict';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { execFileSync } from 'node:child_process';
+import { By } from 'selenium-webdriver';
 import { journey, loginByQr, quitByButton, startService, waitFor } from '../harness.mjs';
 
 const rgbSum = (colour) => colour.match(/\d+/g).slice(0, 3).map(Number).reduce((a, b) => a + b, 0);
@@ -103,6 +104,14 @@ journey('a restarted launcher logs the member in again without the QR step and r
   const connection = push.connections.find((c) => c.open && c.authInfo);
   for (const member of ['os', 'id', 'ip']) assert.ok(member in connection.authInfo, `authInfo carries ${member}`);
   assert.equal(Number(connection.authInfo.id), 10086);
+
+  // The avatar row at the top of the member's menu leads to the member centre.
+  await again.clickText('账号：yunxiao88');
+  const row = await waitFor(async () => (await again.driver.findElements(By.css('[role=menu] [role=menuitem]')))[0], { what: 'the avatar menu' });
+  await again.settles(row);
+  await again.press(row);
+  await waitFor(async () => new URL(await again.driver.getCurrentUrl()).pathname === '/user/member', { what: 'the member centre' });
+  await again.waitForText('每日福利签到');
   for (const app of [first, again]) app.expectNoConsoleErrors();
 });
 
@@ -131,6 +140,14 @@ journey('a kick reloads the interface logged out within 3 s and clears the token
 
 journey('guard, context menu, theme and window buttons', async ({ launch }) => {
   const app = await launch();
+  // The customer-service dialog closes by its own close button.
+  await app.clickLabel('联系客服');
+  await app.find('img[alt="QR Code"]');
+  const service = await app.find('section[role=dialog]');
+  await app.settles(service);
+  await app.press(await service.findElement(By.css('button[aria-label=Close]')));
+  await waitFor(async () => (await app.read('return document.querySelectorAll("[role=dialog]").length')) === 0, { what: 'the customer-service dialog to close' });
+
   // A guarded page while logged out: back home with the toast.
   await app.noteTexts();
   await app.chooseFromMenu('玩家中心', '会员中心');

@@ -118,7 +118,8 @@ function useShownRows(grid: RefObject<HTMLDivElement | null>, count: number): Sh
 
 /**
  * The frame of a game or tool card: the cover, growing under the pointer, the same picture as
- * a strip beneath it, and over the strip a blurred footer. Children lie over the card.
+ * a strip beneath it, and over the strip a blurred footer. Children lie over the card; a press
+ * anywhere on the card other than on a button calls `onPress`.
  */
 export function CoverCard({
   picture,
@@ -136,7 +137,14 @@ export function CoverCard({
   [data: `data-${string}`]: unknown;
 }) {
   return (
-    <div {...rest} className="group relative h-[265px] cursor-pointer overflow-hidden rounded-xl bg-content2" onClick={onPress}>
+    <div
+      {...rest}
+      className="group relative h-[265px] cursor-pointer overflow-hidden rounded-xl bg-content2"
+      // A press on one of the card's buttons is that button's alone; anywhere else it is the card's.
+      onClick={(event) => {
+        if (!(event.target instanceof Element && event.target.closest("button"))) onPress();
+      }}
+    >
       {/* Pictures load only as their cards come near the screen, however long the list. */}
       <img
         src={picture}

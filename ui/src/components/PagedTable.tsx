@@ -55,9 +55,12 @@ export function PagedTable({ columns, data, loading = false, rowsPerPage = 10, r
         isHeaderSticky
         color="primary"
         selectionMode="single"
+        // Fixed columns across the table's box: a long value is cut to its column, never widening
+        // the table past its card; columns without a width share what the others leave.
+        layout="fixed"
         classNames={{
           base: "min-h-[520px] max-h-[677px]",
-          table: "border-spacing-0",
+          table: "w-full border-spacing-0",
           td: "border-b border-gray-200 dark:border-gray-700",
         }}
       >

@@ -31,7 +31,8 @@ function ServiceDialogView({ isOpen, onOpenChange }: { isOpen: boolean; onOpenCh
       style={{ backgroundImage: `url(${kefu})` }}
     >
       <ModalContent>
-        <ModalBody className="relative py-6">
+        {/* The pictures sit in the dialog's own box: a positioned body would lie over the close button. */}
+        <ModalBody className="py-6">
           <div className="absolute top-[175px] right-[80px] h-[180px] w-[180px] rounded-[5px] border border-[rgba(191,34,17,0.4)] bg-white">
             {qrcode && <img src={pictureUrl(qrcode)} alt="QR Code" className="h-full w-full" />}
           </div>

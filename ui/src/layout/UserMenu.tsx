@@ -51,7 +51,8 @@ export function UserMenu() {
           </DropdownTrigger>
           <DropdownMenu aria-label="Custom item styles" className="p-3" variant="solid">
             <DropdownSection key="avatar" showDivider>
-              <DropdownItem key="profile" isReadOnly className="h-14 gap-2 opacity-100" onPress={() => navigate("/user/member")}>
+              {/* Not the kit's read-only item: that one drops its handlers, and this row leads to the member centre. */}
+              <DropdownItem key="profile" textValue={"ID：" + member.memberlist_id} className="h-14 gap-2 opacity-100" onPress={() => navigate("/user/member")}>
                 <MemberBadge member={member} />
               </DropdownItem>
               <DropdownItem key="growth" className="text-danger">

@@ -118,6 +118,42 @@ describe("RechargeExchangeDialog, model 1", () => {
     expect((screen.getByPlaceholderText("请输入您的游戏账号") as HTMLInputElement).value).toBe("yx8888");
   });
 
+  // The submit button, so that the form's own validation runs first, as in the web view.
+  const pressSubmit = async () => {
+    fireEvent.click(screen.getByRole("button", { name: "立即充值" }));
+    await settle();
+  };
+  const accountField = () => screen.getByPlaceholderText("请输入您的游戏账号") as HTMLInputElement;
+
+  it("an untouched empty account holds the submission back and shows the web view's own message under it", async () => {
+    const { shell } = mount(1, [game(101)]);
+    await chooseChannel("官方充值通道");
+    fireEvent.click(option(/苍穹币/));
+    await pressSubmit();
+    expect(sentRecords(shell)).toEqual([]);
+    expect(accountField().getAttribute("aria-invalid")).toBe("true");
+    const message = accountField().validationMessage;
+    expect(message).not.toBe("");
+    expect(within(accountField().closest("[data-slot=base]") as HTMLElement).getByText(message)).toBeTruthy();
+    // Filled in, the message goes and the form is sent.
+    typeAccount("yx8888");
+    await pressSubmit();
+    expect(sentRecords(shell)).toHaveLength(1);
+  });
+
+  it("重置 takes away the blinking text of a payment type left unchosen", async () => {
+    const { shell } = mount(1, [game(101)]);
+    await chooseChannel("官方充值通道");
+    typeAccount("yx8888");
+    await pressSubmit();
+    expect(sentRecords(shell)).toEqual([]);
+    expect(screen.getByText("请选择使用支付的货币.")).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "重置" }));
+    await settle();
+    expect(screen.queryByText("请选择使用支付的货币.")).toBeNull();
+    expect(accountField().getAttribute("aria-invalid")).toBeNull();
+  });
+
   it("重置 and closing clear the entries but keep the given game's id", async () => {
     const { shell, view, onOpenChange } = mount(1, [game(101)]);
     const given = [game(101)];
@@ -153,13 +189,13 @@ describe("RechargeExchangeDialog, model 2", () => {
 
   it("choosing a game loads its details; 重置 clears the choice together with its id", async () => {
     const { shell } = mount(2, list, { get_game_detail: ({ id }: { id: string }) => envelope(game(Number(id), { zftype: "2" }), "获取成功") });
-    const selector = form().querySelectorAll("select")[0] as HTMLSelectElement;
+    const selector = () => form().querySelectorAll("select")[0] as HTMLSelectElement;
     await choose("充值游戏", "游戏102");
     await settle();
     expect(shell.argsOf("get_game_detail")).toEqual([{ id: "102" }]);
     expect(radios("支付方式").map((r) => r.getAttribute("value"))).toEqual(["2"]);
     fireEvent.click(screen.getByRole("button", { name: "重置" }));
-    expect(selector.value).toBe("");
+    expect(selector().value).toBe("");
     expect(form().checkValidity()).toBe(false);
     await chooseChannel("官方充值通道");
     typeAccount("abcd");

@@ -32,7 +32,14 @@ const typeIcon: Record<string, ReactNode> = {
 };
 
 const groupError = "exchange-blink text-small text-danger";
-const optionGroup = { label: "text-foreground after:ml-0.5 after:text-danger after:content-['*']", wrapper: "gap-2" };
+// The option groups: the label at the left with its red asterisk, the options beside it and the
+// error text under the options.
+const optionGroup = {
+  base: "grid grid-cols-[auto_1fr] items-center gap-x-3 gap-y-1",
+  label: "text-foreground after:ml-0.5 after:text-danger after:content-['*']",
+  wrapper: "gap-2",
+  errorMessage: "col-start-2",
+};
 
 function GameLine({ game, bordered = false }: { game: ExchangeGame; bordered?: boolean }) {
   return (
@@ -63,6 +70,9 @@ export function RechargeExchangeDialog({ model = 1, games = [], isOpen, onOpenCh
   const [record, setRecord] = useState<ExchangeRecord>(() => initialRecord(model === 1 && games.length > 0 ? gameId(games[0]) : "0"));
   const [errors, setErrors] = useState<Partial<Record<keyof ExchangeRecord, string>>>({});
   const [submitting, setSubmitting] = useState(false);
+  // A new form at every "重置": the fields' own validation state (a required group's blinking
+  // text) goes with the old one.
+  const [formRound, setFormRound] = useState(0);
   const given = model === 1 ? games[0] : undefined;
 
   // Model 1 shows the game given, afresh whenever the given game or the model changes (hosts
@@ -112,6 +122,7 @@ export function RechargeExchangeDialog({ model = 1, games = [], isOpen, onOpenCh
 
   const reset = () => {
     restart();
+    setFormRound((round) => round + 1);
     // The choice goes with its id, so a request never names a game no longer chosen.
     if (model === 2) setChosenKey("");
   };
@@ -170,6 +181,7 @@ export function RechargeExchangeDialog({ model = 1, games = [], isOpen, onOpenCh
       }
     >
       <Form
+        key={formRound}
         id="exchange-form"
         validationBehavior="native"
         className="gap-3"
@@ -218,7 +230,8 @@ export function RechargeExchangeDialog({ model = 1, games = [], isOpen, onOpenCh
           value={record.account}
           onValueChange={(value) => change("account", value)}
           onClear={() => change("account", "")}
-          isInvalid={errors.account !== undefined}
+          // Its own rules' text when one fails, else the web view's own (an empty required field).
+          isInvalid={errors.account !== undefined || undefined}
           errorMessage={errors.account}
           classNames={{ mainWrapper: "w-[440px]" }}
         />
@@ -254,7 +267,7 @@ export function RechargeExchangeDialog({ model = 1, games = [], isOpen, onOpenCh
           orientation="horizontal"
           value={String(record.h1amount)}
           onValueChange={(value) => change("h1amount", value)}
-          classNames={{ label: "text-foreground", wrapper: "gap-2" }}
+          classNames={optionGroup}
         >
           {presetAmounts.map((amount) => (
             <RadioCardNarrow key={`amount-${amount}`} value={String(amount)}>

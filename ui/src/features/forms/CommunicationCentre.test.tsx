@@ -99,6 +99,21 @@ describe("wish form", () => {
     expect(sent(shell, "submit_wish")).toEqual(ok ? [{ token: "tok-7", data: { type: "1", name, req } }] : []);
   });
 
+  it.each([
+    ["before", true],
+    ["after", false],
+  ])("the type chosen %s the texts keeps them all", async (_, typeFirst) => {
+    const shell = await show();
+    const chooseType = () => fireEvent.click(screen.getByRole("radio", { name: "更新版本" }));
+    if (typeFirst) chooseType();
+    type(/游戏名称/, "天剑奇缘");
+    type(/其他要求/, "求新区");
+    if (!typeFirst) chooseType();
+    expect([textbox(/游戏名称/), textbox(/其他要求/)].map((f) => (f as HTMLInputElement).value)).toEqual(["天剑奇缘", "求新区"]);
+    await press("提交许愿");
+    expect(sent(shell, "submit_wish")).toEqual([{ token: "tok-7", data: { type: "2", name: "天剑奇缘", req: "求新区" } }]);
+  });
+
   it("shows each limit's message as soon as a field is over it", async () => {
     await show();
     type(/游戏名称/, "名".repeat(31));

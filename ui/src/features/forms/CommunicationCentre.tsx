@@ -91,14 +91,16 @@ export function CommunicationCentre(centre: CommunicationCentreState) {
                 isRequired
                 orientation="horizontal"
                 value={wish.type}
-                onValueChange={(type) => setWish({ ...wish, type: type as WishForm["type"] })}
+                // From the form as it stands when the change comes: the kit's radio cards may call
+                // a handler of an earlier render.
+                onValueChange={(type) => setWish((form) => ({ ...form, type: type as WishForm["type"] }))}
                 classNames={{ base: "flex-row items-center gap-3", wrapper: "gap-3" }}
               >
                 <RadioCardCompact value="1">上架新游</RadioCardCompact>
                 <RadioCardCompact value="2">更新版本</RadioCardCompact>
               </RadioGroup>
               {wishFields.map((field) => (
-                <LimitedField key={field.name} field={field} value={wish[field.name]} onChange={(v) => setWish({ ...wish, [field.name]: v })} />
+                <LimitedField key={field.name} field={field} value={wish[field.name]} onChange={(v) => setWish((form) => ({ ...form, [field.name]: v }))} />
               ))}
               {submitButton("提交许愿")}
             </Form>
@@ -116,7 +118,7 @@ export function CommunicationCentre(centre: CommunicationCentreState) {
                   key={field.name}
                   field={field}
                   value={suggestion[field.name]}
-                  onChange={(v) => setSuggestion({ ...suggestion, [field.name]: v })}
+                  onChange={(v) => setSuggestion((form) => ({ ...form, [field.name]: v }))}
                 />
               ))}
               {submitButton("提交建议")}

@@ -55,9 +55,8 @@ export function GameCard({ game, badgesFilled, actions }: { game: GameRecord; ba
           className="absolute right-0 top-0 transition-all duration-300 group-hover:-translate-y-2 group-hover:translate-x-2 group-hover:opacity-0"
         />
       )}
-      {/* A press on a button is that button's only: it never reaches the card below. */}
+      {/* A press on the bar beside its buttons is the card's own: it shows the details. */}
       <div
-        onClick={(event) => event.stopPropagation()}
         className="absolute inset-x-1 bottom-16 flex translate-y-full items-center justify-around rounded-lg border border-white/20 bg-black/50 py-1.5 opacity-0 transition-all duration-500 group-hover:translate-y-0 group-hover:opacity-100"
       >
         <Button size="sm" color="danger" radius="full" startContent={<TransactionOutlined />} onPress={() => actions.onExchange(game)}>

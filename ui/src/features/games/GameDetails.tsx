@@ -1,11 +1,11 @@
-import { useEffect, useMemo, useState } from "react";
+import { useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { useNavigate, useParams } from "react-router";
 import { Button, Card, CardBody, Chip, Spinner, Tab, Tabs, Tooltip } from "@heroui/react";
 import { CopyOutlined, GiftOutlined, GooglePlusOutlined, ShareAltOutlined, TransactionOutlined } from "@ant-design/icons";
 import Autoplay from "embla-carousel-autoplay";
 import dayjs from "dayjs";
 import { callBackend, CommandNames } from "@/api";
-import { Carousel, CarouselContent, CarouselItem, CarouselNext, CarouselPrevious } from "@/components/template/Carousel";
+import { Carousel, CarouselContent, CarouselItem, CarouselNext, CarouselPrevious, type CarouselApi } from "@/components/template/Carousel";
 import { useDialogSlots, useRearmedOpen } from "@/components/DialogSlots";
 import { EmptyState } from "@/components/EmptyState";
 import { ServiceHtml } from "@/components/ServiceHtml";
@@ -59,10 +59,36 @@ function Pictures({ game }: { game: GameRecord }) {
   const pictures = game.imgs ?? [];
   // Stops for good once the user takes hold of the carousel or points at it.
   const autoplay = useMemo(() => Autoplay({ delay: 2000, stopOnInteraction: true, stopOnMouseEnter: true, stopOnLastSnap: false }), []);
+  const [api, setApi] = useState<CarouselApi>();
+  const held = useRef(false);
+  // The plug-in watches the slides only; the arrows beside them and the keys count as taking
+  // hold too. A re-initialisation (a resize) starts the plug-in again, so it is stopped again.
+  const hold = useCallback(() => {
+    held.current = true;
+    autoplay.stop();
+  }, [autoplay]);
+  useEffect(() => {
+    if (!api) return;
+    const keepHeld = () => {
+      if (held.current) autoplay.stop();
+    };
+    api.on("reInit", keepHeld);
+    return () => {
+      api.off("reInit", keepHeld);
+    };
+  }, [api, autoplay]);
   const tag = cornerTag(game);
   return (
     <Card className="relative h-[300px] w-9/12 overflow-hidden">
-      <Carousel opts={{ loop: false }} plugins={pictures.length > 1 ? [autoplay] : []} className="h-full">
+      <Carousel
+        opts={{ loop: false }}
+        plugins={pictures.length > 1 ? [autoplay] : []}
+        setApi={setApi}
+        onPointerEnter={hold}
+        onPointerDownCapture={hold}
+        onKeyDown={hold}
+        className="h-full"
+      >
         <CarouselContent className="h-[300px]">
           {pictures.map((picture, index) => (
             <CarouselItem key={`${picture.url}-${index}`}>

@@ -39,7 +39,7 @@ export function ToolGrid({ data = [], loading = false, className }: { data?: Too
               setDrawerOpen(true);
             }}
             footer={
-              <div className="flex w-full items-center justify-between gap-2" onClick={(event) => event.stopPropagation()}>
+              <div className="flex w-full items-center justify-between gap-2">
                 <p className="truncate text-lg text-white/80">{tool.title}</p>
                 <Button size="sm" color="primary" startContent={<CloudDownloadOutlined />} onPress={() => install(tool)}>
                   安装
