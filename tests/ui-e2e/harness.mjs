@@ -355,26 +355,17 @@ export class Launcher {
     return element;
   }
 
-  /**
-   * Clicks the element `locate` finds once nothing lies over it, looking again when the page has
-   * replaced it meanwhile, or when something came over it between the look and the click (a toast
-   * leaving slides up over the title bar for a moment).
-   */
+  /** Clicks the element `locate` finds once nothing lies over it, looking again when the page has replaced it meanwhile. */
   async pressFound(locate, what, { timeout = patience } = {}) {
-    return waitFor(
+    const element = await waitFor(
       async () => {
         const found = await locate();
-        if (!(await this.reachable(found))) return undefined;
-        try {
-          await found.click();
-        } catch (error) {
-          if (error.name === 'ElementClickInterceptedError') return undefined;
-          throw error;
-        }
-        return found;
+        return (await this.reachable(found)) && found;
       },
       { timeout, what: `${what}, with nothing over it` },
     );
+    await element.click();
+    return element;
   }
 
   async clickText(text, { timeout = patience, exact = true } = {}) {
@@ -384,9 +375,8 @@ export class Launcher {
   /**
    * Opens the title bar's menu `menu` (its text) and chooses `item`, as a person does: only once
    * an earlier menu or dialog has gone (while a dialog closes, the rest of the page takes no
-   * press) and the new menu has stopped moving in; returns when it has closed. A press that
-   * opened nothing, or whose menu closed again before its item was chosen (seen right after a
-   * dialog had gone), is made again, as a person would.
+   * press) and the new menu has stopped moving in; returns when it has closed. Each press is made
+   * once: a press that opens nothing is a fault of the interface.
    */
   async chooseFromMenu(menu, item, { timeout = patience } = {}) {
     const menus = () => this.read('return document.querySelectorAll("[role=menu]").length');
@@ -394,24 +384,16 @@ export class Launcher {
       timeout,
       what: 'an earlier menu or dialog to close',
     });
-    await waitFor(
+    await this.clickText(menu, { timeout });
+    const entry = await waitFor(
       async () => {
-        if ((await menus()) === 0) {
-          await this.clickText(menu, { timeout });
-          const opened = await waitFor(async () => (await menus()) > 0, { timeout: 3000, what: 'the menu' }).catch(() => false);
-          if (!opened) return false;
-        }
-        let entry;
         for (const element of await this.driver.findElements(By.css('[role=menuitem]')))
-          if (!entry && (await element.getAttribute('textContent')).trim().startsWith(item) && (await element.isDisplayed())) entry = element;
-        if (!entry) return false;
-        await this.stopsMoving(entry, { timeout: 3000 });
-        if (!(await this.reachable(entry))) return false;
-        await entry.click();
-        return true;
+          if ((await element.getAttribute('textContent')).trim().startsWith(item) && (await element.isDisplayed())) return element;
       },
-      { timeout, what: `the menu item "${item}" chosen` },
+      { timeout, what: `the menu item "${item}"` },
     );
+    await this.stopsMoving(entry, { timeout });
+    await this.press(entry, { timeout });
     await waitFor(async () => (await menus()) === 0, { timeout, what: 'the menu to close' });
   }
 

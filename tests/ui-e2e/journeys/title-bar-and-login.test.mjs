@@ -189,7 +189,7 @@ journey('guard, context menu, theme and window buttons', async ({ launch }) => {
   await minimising;
   await again.clickLabel('最大化窗口');
   await waitFor(() => again.windowState().includes('_NET_WM_STATE_MAXIMIZED'), { what: 'the maximised window' });
-  await again.clickLabel('最大化窗口');
+  await again.clickLabel('还原窗口');
   await waitFor(() => !again.windowState().includes('_NET_WM_STATE_MAXIMIZED'), { what: 'the restored window' });
   assert.equal(await quitByButton(again), 0);
   for (const started of [app, again]) started.expectNoConsoleErrors();

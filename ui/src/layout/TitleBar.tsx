@@ -6,11 +6,15 @@ import { useRefresh } from "@/state/refresh";
 import { loadSiteConfig, pictureUrl, SiteConfig } from "@/state/siteConfig";
 import { MemberCentreMenu } from "./MemberCentreMenu";
 import { WindowButtons, WindowControls } from "./WindowButtons";
+import { inDragRegion, toggleMaximized } from "./windowControls";
 
 const spinDuration = 1000;
 const pillIcon = { fontSize: 19, color: "#71717a", fontWeight: 900 } as const;
 
-/** The window's title bar: the whole bar drags the window, its controls do not. */
+/**
+ * The window's title bar: the whole bar drags the window, its controls do not; a double click on
+ * the bar maximises the window or gives it back its size, as a desktop's title bars do.
+ */
 export function TitleBar() {
   return (
     <Navbar
@@ -18,6 +22,7 @@ export function TitleBar() {
       isBordered
       isBlurred
       className="draggable"
+      onDoubleClick={(event) => inDragRegion(event.target) && toggleMaximized()}
       classNames={{
         item: [
           "relative",

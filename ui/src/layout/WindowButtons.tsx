@@ -4,28 +4,43 @@ import { Button, NavbarContent, NavbarItem, Tooltip } from "@heroui/react";
 import {
   ArrowUpOutlined,
   CloseOutlined,
+  CompressOutlined,
   ContainerOutlined,
   ExpandOutlined,
   MinusOutlined,
   VideoCameraOutlined,
   WechatWorkOutlined,
 } from "@ant-design/icons";
-import { CommandNames, invoke } from "@/api";
+import { CommandNames } from "@/api";
 import { useRefresh } from "@/state/refresh";
 import { ServiceDialog } from "./ServiceDialog";
 import { ThemeSwitch } from "./ThemeSwitch";
 import { UserMenu } from "./UserMenu";
+import { toggleMaximized, useWindowMaximized, windowCommand } from "./windowControls";
 
 const icon = { fontSize: "1.1rem" } as const;
 
-// The window commands answer nothing, and a failure of theirs is not shown.
-const windowCommand = (name: string) => () => void invoke(name).catch(() => {});
-
-function BarButton({ tip, label, onPress, children }: { tip: ReactNode; label: string; onPress: () => void; children: ReactNode }) {
+function BarButton({
+  tip,
+  label,
+  onPress,
+  windowControl = false,
+  children,
+}: {
+  tip: ReactNode;
+  label: string;
+  onPress: () => void;
+  windowControl?: boolean;
+  children: ReactNode;
+}) {
   return (
-    <NavbarItem className="non-draggable hidden md:flex">
+    // The window's own buttons are a top layer: above an open dialog's backdrop (index.css), and
+    // for the kit's dialogs a press on them is no press outside, which a dismissable one would
+    // take for itself to close. A pointer press leaves the focus where it was: in an open dialog,
+    // and off the button, which a window given its focus back would show ringed.
+    <NavbarItem className="non-draggable hidden md:flex" data-react-aria-top-layer={windowControl || undefined}>
       <Tooltip content={tip}>
-        <Button isIconOnly variant="light" aria-label={label} onPress={onPress}>
+        <Button isIconOnly variant="light" aria-label={label} onPress={onPress} preventFocusOnPress={windowControl}>
           {children}
         </Button>
       </Tooltip>
@@ -33,18 +48,20 @@ function BarButton({ tip, label, onPress, children }: { tip: ReactNode; label: s
   );
 }
 
-/** The window's own buttons: minimise, maximise and close. */
+/** The window's own buttons: minimise, maximise (or give back the size) and close. */
 export function WindowControls() {
-  const { minimizedWindow, maximizedWindow, closeApp } = CommandNames.system;
+  const maximized = useWindowMaximized();
+  const maximizeText = maximized ? "还原窗口" : "最大化窗口";
+  const { minimizedWindow, closeApp } = CommandNames.system;
   return (
     <>
-      <BarButton tip="最小化窗口" label="最小化窗口" onPress={windowCommand(minimizedWindow)}>
+      <BarButton tip="最小化窗口" label="最小化窗口" onPress={windowCommand(minimizedWindow)} windowControl>
         <MinusOutlined style={icon} />
       </BarButton>
-      <BarButton tip="最大化窗口" label="最大化窗口" onPress={windowCommand(maximizedWindow)}>
-        <ExpandOutlined style={icon} />
+      <BarButton tip={maximizeText} label={maximizeText} onPress={toggleMaximized} windowControl>
+        {maximized ? <CompressOutlined style={icon} /> : <ExpandOutlined style={icon} />}
       </BarButton>
-      <BarButton tip="退出程序" label="退出程序" onPress={windowCommand(closeApp)}>
+      <BarButton tip="退出程序" label="退出程序" onPress={windowCommand(closeApp)} windowControl>
         <CloseOutlined style={icon} />
       </BarButton>
     </>

@@ -1,6 +1,7 @@
 #include "platform/linux/desktop/window.h"
 
 #include <cstdio>
+#include <optional>
 
 #include "platform/linux/desktop/glib_handles.h"
 #include "platform/linux/desktop/main_queue.h"
@@ -143,19 +144,25 @@ void GtkWindowHandle::create(const PageViewSetup& setup, GdkPixbuf* icon) {
 }
 
 // Inside a script message there is no current event: the move starts from the real press the
-// view saw, and only while it is still held.
+// view saw, and only while it is still held. The window manager takes the pointer for the move,
+// so the view never sees that button go up: it is given the release first, or it would take its
+// next press for a second button of a held one, with no pointerdown for the page.
 void GtkWindowHandle::begin_move() {
-  if (!alive() || !held_ || held_->button != 1) return;
-  const ButtonPress press = *held_;
-  held_.reset();
-  gtk_window_begin_move_drag(window_, static_cast<gint>(press.button), static_cast<gint>(press.x_root),
-                             static_cast<gint>(press.y_root), press.time);
+  if (!alive() || !held_ || held_->button.button != 1) return;
+  const HeldPress press = std::move(held_);
+  const HeldPress release(gdk_event_copy(press.get()));
+  release->type = GDK_BUTTON_RELEASE;
+  release->button.state |= GDK_BUTTON1_MASK;
+  gtk_main_do_event(release.get());
+  const GdkEventButton& button = press->button;
+  gtk_window_begin_move_drag(window_, static_cast<gint>(button.button), static_cast<gint>(button.x_root),
+                             static_cast<gint>(button.y_root), button.time);
 }
 
 gboolean GtkWindowHandle::on_button_press(GtkWidget* view, GdkEventButton* event, gpointer data) {
   auto* self = static_cast<GtkWindowHandle*>(data);
   if (event->type != GDK_BUTTON_PRESS) return FALSE;
-  self->held_ = ButtonPress{event->button, event->x_root, event->y_root, event->time};
+  self->held_.reset(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
   // The frameless window resizes from a thin band along its edges.
   if (event->button != 1 || !self->spec_.resizable || self->spec_.decorations ||
       gtk_window_is_maximized(self->window_)) {

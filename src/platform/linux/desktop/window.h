@@ -3,9 +3,10 @@
 // the frameless window's move from its drag region and resize from its edges.
 #include <gtk/gtk.h>
 
-#include <optional>
+#include <memory>
 
 #include "platform/desktop.h"
+#include "platform/linux/desktop/glib_handles.h"
 #include "platform/linux/desktop/page_view.h"
 
 namespace ludora::platform::gtk {
@@ -42,12 +43,8 @@ class GtkWindowHandle final : public Window {
   PageView* page() const { return page_.get(); }
 
  private:
-  struct ButtonPress {
-    guint button = 0;
-    double x_root = 0;
-    double y_root = 0;
-    guint32 time = 0;
-  };
+  // A copy of the view's latest button press, while it is held.
+  using HeldPress = Owned<GdkEvent, &gdk_event_free>;
 
   template <class Fn>
   Result<void> act(Fn fn);
@@ -62,7 +59,7 @@ class GtkWindowHandle final : public Window {
   WindowSpec spec_;
   GtkWindow* window_ = nullptr;  // owned by GTK's list of top-level windows until destroyed
   std::unique_ptr<PageView> page_;
-  std::optional<ButtonPress> held_;
+  HeldPress held_;
 };
 
 }  // namespace ludora::platform::gtk

@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { cleanup, act, render, screen, waitFor } from "@testing-library/react";
-import { DownloadDialog } from "./DownloadDialog";
+import { DownloadDialog, STALL_MS } from "./DownloadDialog";
 import { downloadTarget, progressLabel } from "./downloadTarget";
 
 const toasts = vi.hoisted(() => [] as [string, string, number | undefined][]);
@@ -65,7 +65,7 @@ function host(model: 1 | 2, data: Record<string, unknown>) {
   return { onOpenChange, press };
 }
 
-const label = () => screen.queryByText(/正在加载数据/)?.textContent ?? null;
+const label = () => screen.queryByText(/^正在(加载|等待)数据/)?.textContent ?? null;
 const fillWidth = () => (screen.getByTestId("download-fill") as HTMLElement).style.width;
 
 beforeEach(() => {
@@ -113,6 +113,13 @@ describe("the download target", () => {
     [0, 2.75, "正在加载数据，已加载 2.75 MB"],
   ])("the label for %s MB with %s MB arrived", (total, downloaded, text) => {
     expect(progressLabel(total, downloaded)).toBe(text);
+  });
+
+  it.each([
+    [15, 7.5, "正在等待数据，剩余 7.5 MB/15 MB"],
+    [0, 2.75, "正在等待数据，已加载 2.75 MB"],
+  ])("the label of a download waiting for bytes, %s MB with %s MB arrived", (total, downloaded, text) => {
+    expect(progressLabel(total, downloaded, true)).toBe(text);
   });
 });
 
@@ -221,6 +228,33 @@ describe("DownloadDialog over the download's events", () => {
     await shell.send(["downloadFinished", { savePath: "/g/x.exe" }]);
     await waitFor(() => expect(toasts).toContainEqual(["error", "启动失败,错误信息: Permission denied", undefined]));
     await waitFor(() => expect(onOpenChange).toHaveBeenCalledTimes(2));
+  });
+
+  it("a download without bytes for a while says that it waits, and loads again when bytes come", async () => {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    try {
+      const shell = fakeShell();
+      const { press } = host(1, game);
+      await press();
+      await shell.send(["downloadStarted", { contentLengthMb: 15 }]);
+      const elapse = async (ms: number) => act(async () => void vi.advanceTimersByTime(ms));
+      await elapse(STALL_MS - 1);
+      expect(label()).toBe("正在加载数据，剩余 15 MB/15 MB");
+      await elapse(1);
+      expect(label()).toBe("正在等待数据，剩余 15 MB/15 MB");
+
+      await shell.send(["downloadProgress", { downloadedMb: 7.5, totalMb: 15 }]);
+      expect(label()).toBe("正在加载数据，剩余 7.5 MB/15 MB");
+      // Each piece of bytes starts the wait anew.
+      await elapse(STALL_MS - 1000);
+      await shell.send(["downloadProgress", { downloadedMb: 10, totalMb: 15 }]);
+      await elapse(STALL_MS - 1000);
+      expect(label()).toBe("正在加载数据，剩余 5 MB/15 MB");
+      await elapse(1000);
+      expect(label()).toBe("正在等待数据，剩余 5 MB/15 MB");
+    } finally {
+      vi.useRealTimers();
+    }
   });
 
   it("ignores events it does not know", async () => {

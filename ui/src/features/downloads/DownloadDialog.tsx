@@ -29,6 +29,9 @@ const inFlight = new Set<string>();
 
 const FAILED = "加载错误,错误信息:";
 
+/** How long a shown download may go without bytes before its label says that it waits. */
+export const STALL_MS = 5000;
+
 /**
  * Fetches a game or a tool into the game directory when the host turns isOpen on, shows the
  * progress while bytes arrive, and starts the program once the file is complete.
@@ -37,6 +40,9 @@ export function DownloadDialog({ model, data, isOpen, onOpenChange }: DownloadDi
   const [shown, setShown] = useState(false);
   const [totalMb, setTotalMb] = useState(0);
   const [progress, setProgress] = useState({ percent: 0, downloaded: 0 });
+  const [waiting, setWaiting] = useState(false);
+  const stallTimer = useRef<ReturnType<typeof setTimeout>>(undefined);
+  useEffect(() => () => clearTimeout(stallTimer.current), []);
   const host = useRef(onOpenChange);
   useLayoutEffect(() => {
     host.current = onOpenChange;
@@ -60,9 +66,17 @@ export function DownloadDialog({ model, data, isOpen, onOpenChange }: DownloadDi
     if (inFlight.has(key)) return;
     inFlight.add(key);
 
+    // Every start and every piece of bytes begins the wait for the next anew.
+    const bytesCame = () => {
+      clearTimeout(stallTimer.current);
+      setWaiting(false);
+      stallTimer.current = setTimeout(() => setWaiting(true), STALL_MS);
+    };
     const closeAndReset = () => {
       inFlight.delete(key);
       channel.close();
+      clearTimeout(stallTimer.current);
+      setWaiting(false);
       setShown(false);
       setTotalMb(0);
       setProgress({ percent: 0, downloaded: 0 });
@@ -84,11 +98,13 @@ export function DownloadDialog({ model, data, isOpen, onOpenChange }: DownloadDi
         case "downloadStarted":
           setShown(true);
           setTotalMb(Number(fields.contentLengthMb) || 0);
+          bytesCame();
           break;
         case "downloadProgress": {
           const total = Number(fields.totalMb) || 0;
           const downloaded = Number(fields.downloadedMb) || 0;
           setProgress({ percent: total > 0 ? Math.min(100, (downloaded / total) * 100) : 0, downloaded });
+          bytesCame();
           break;
         }
         case "downloadFinished":
@@ -136,14 +152,29 @@ export function DownloadDialog({ model, data, isOpen, onOpenChange }: DownloadDi
       >
         {/* The 578 px bar centred in the 598 px inside the border. */}
         <ModalBody className="px-[10px] pb-8">
-          <DownloadProgress totalMb={totalMb} percent={progress.percent} downloadedMb={progress.downloaded} />
+          <DownloadProgress
+            totalMb={totalMb}
+            percent={progress.percent}
+            downloadedMb={progress.downloaded}
+            waiting={waiting}
+          />
         </ModalBody>
       </ModalContent>
     </Modal>
   );
 }
 
-function DownloadProgress({ totalMb, percent, downloadedMb }: { totalMb: number; percent: number; downloadedMb: number }) {
+function DownloadProgress({
+  totalMb,
+  percent,
+  downloadedMb,
+  waiting,
+}: {
+  totalMb: number;
+  percent: number;
+  downloadedMb: number;
+  waiting: boolean;
+}) {
   const sized = totalMb > 0;
   return (
     <>
@@ -179,7 +210,7 @@ function DownloadProgress({ totalMb, percent, downloadedMb }: { totalMb: number;
         className="mt-[15px] text-center text-[20px] font-bold text-[#E9E6E1]"
         style={{ textShadow: "2px 3px 5px #000000" }}
       >
-        {progressLabel(totalMb, downloadedMb)}
+        {progressLabel(totalMb, downloadedMb, waiting)}
       </p>
     </>
   );

@@ -30,8 +30,12 @@ export function megabytes(value: number): number {
   return Math.max(0, Math.round(value * 100) / 100);
 }
 
-/** The label under the bar: what is still to come, or, with no size announced, what has come. */
-export function progressLabel(totalMb: number, downloadedMb: number): string {
-  if (totalMb > 0) return `正在加载数据，剩余 ${megabytes(totalMb - downloadedMb)} MB/${megabytes(totalMb)} MB`;
-  return `正在加载数据，已加载 ${megabytes(downloadedMb)} MB`;
+/**
+ * The label under the bar: what is still to come, or, with no size announced, what has come; a
+ * download whose bytes have stopped coming for a while says that it waits for them.
+ */
+export function progressLabel(totalMb: number, downloadedMb: number, waiting = false): string {
+  const doing = waiting ? "正在等待数据" : "正在加载数据";
+  if (totalMb > 0) return `${doing}，剩余 ${megabytes(totalMb - downloadedMb)} MB/${megabytes(totalMb)} MB`;
+  return `${doing}，已加载 ${megabytes(downloadedMb)} MB`;
 }
