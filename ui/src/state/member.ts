@@ -126,6 +126,15 @@ export async function autoLogin(): Promise<void> {
   void loginWithToken(token);
 }
 
+/** The id of the member logged in now (0: nobody); for whatever acts for the member, read as it acts. */
+export const currentMemberId = (): number => {
+  const { userData } = useUserStore.getState();
+  return isMember(userData) ? Number(userData.memberlist_id) : 0;
+};
+
+/** The id of the member shown, as a subscription: what shows member data is keyed by it. */
+export const useMemberId = (): number => useUserStore((state) => (isMember(state.userData) ? Number(state.userData.memberlist_id) : 0));
+
 /** Whether a member is logged in now; reads the store without subscribing. */
 export function isLoggedIn(): boolean {
   return isMember(useUserStore.getState().userData);
