@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import type { CallResult } from "@/api";
+import { failureText, type CallResult } from "@/api";
 import { toast } from "@/lib/toast";
 import { useRefresh } from "./refresh";
 
@@ -20,7 +20,7 @@ export function useRefreshedList<T>(load: () => Promise<CallResult<T[]>>, prepar
         const result = await load();
         if (!current) return;
         if (result.code === 0) setItems(result.data.map(prepare));
-        else toast.error(result.msg);
+        else toast.error(failureText(result));
       } catch {
         toast.error(failure);
       } finally {

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { callBackend, CommandNames, type CallResult } from "@/api";
+import { callBackend, CommandNames, exceptionText, type CallResult } from "@/api";
 import { toast } from "@/lib/toast";
 import { loginWithToken, saveToken, useUserStore } from "@/state/member";
 
@@ -70,7 +70,7 @@ export function useQrLogin(isOpen: boolean, onOpenChange: (open: boolean) => voi
         await loginWithToken(memberToken);
         await saveToken(memberToken);
       } catch (error) {
-        toast.error("登录错误,错误信息:" + (error instanceof Error ? error.message : String(error)), 3000);
+        toast.error("登录错误,错误信息:" + exceptionText(error), 3000);
         return;
       }
       toast.success("登录成功,欢迎回来" + useUserStore.getState().userData.username, 3000);

@@ -1,6 +1,6 @@
 import { useState } from "react";
 import { Button, Input } from "@heroui/react";
-import { callBackend, CommandNames } from "@/api";
+import { callBackend, CommandNames, failureText } from "@/api";
 import { TitledModal } from "@/components/TitledModal";
 import { scaleMotion } from "@/lib/motion";
 import { toast } from "@/lib/toast";
@@ -57,7 +57,7 @@ export function MobileDialog({ model, isOpen, onOpenChange }: MobileDialogProps)
         setRecord((r) => ({ ...r, verify_id: String(result.data?.key ?? "") }));
         toast.success("验证码已发送");
         countdown.start();
-      } else toast.error(result.msg);
+      } else toast.error(failureText(result));
     } catch {
       toast.error("验证码发送失败,请稍后再试");
     }

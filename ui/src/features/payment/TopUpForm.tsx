@@ -26,7 +26,7 @@ export function TopUpForm({ Data, loading, user }: { Data: TopUpTier[]; loading:
         className="gap-5"
         onSubmit={(event) => {
           event.preventDefault();
-          void flow.create(order, payTypeOf(order));
+          if (Data.length > 0) void flow.create(order, payTypeOf(order));
         }}
       >
         <RadioGroup
@@ -82,7 +82,7 @@ export function TopUpForm({ Data, loading, user }: { Data: TopUpTier[]; loading:
           onClear={() => setOrder((o) => ({ ...o, qq: "" }))}
           classNames={{ mainWrapper: "w-[365px]" }}
         />
-        <Button type="submit" color="primary" variant="ghost" radius="full" className="h-[41px] w-[155px]" isLoading={flow.creating}>
+        <Button type="submit" color="primary" variant="ghost" radius="full" className="h-[41px] w-[155px]" isLoading={flow.creating} isDisabled={Data.length === 0}>
           {flow.creating ? "订单创建中..." : "立即充值"}
         </Button>
       </Form>

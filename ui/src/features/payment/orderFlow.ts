@@ -1,5 +1,5 @@
 import { useState } from "react";
-import { callBackend, CommandNames } from "@/api";
+import { callBackend, CommandNames, failureText } from "@/api";
 import { toast } from "@/lib/toast";
 import { currentMemberId } from "@/state/member";
 import type { OrderInfo } from "./PaymentDialog";
@@ -18,7 +18,7 @@ export function useOrderFlow() {
       const data = JSON.stringify({ ...order, memberlist_id: currentMemberId() });
       const result = await callBackend<OrderInfo>(CommandNames.user.createOrder, { data });
       if (result.code !== 0) {
-        toast.error(result.msg);
+        toast.error(failureText(result));
         return false;
       }
       setPayment({ isOpen: true, orderInfo: result.data, payType });
