@@ -57,6 +57,9 @@ export function nativeFailureText(text: string): string {
   return (head?.[0] ?? "") + sentence(head?.[1] ?? "network", text);
 }
 
+/** Whether the result holds an answer of the service (or of a local command), not a failure to get one. */
+export const answered = (result: CallResult) => seen.get(result)?.failure === undefined;
+
 /** The text to show for a result whose code is not 0. */
 export function failureText(result: CallResult): string {
   const call = seen.get(result);
