@@ -10,7 +10,7 @@ const agreementLink = "text-small text-slate-300 underline-offset-2";
 
 /** Logging in by scanning a QR code with the phone; the client never sees a password. */
 export function QrLoginDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpenChange: (open: boolean) => void }) {
-  const { loading, qrUrl, refresh, close } = useQrLogin(isOpen, onOpenChange);
+  const { loading, qrUrl, failure, notice, refresh, close } = useQrLogin(isOpen, onOpenChange);
 
   return (
     <Modal
@@ -36,10 +36,15 @@ export function QrLoginDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpe
                 <Spinner variant="simple" />
                 <span className="mt-4 text-default-500">二维码加载中...</span>
               </div>
+            ) : failure ? (
+              <div className="flex h-full items-center justify-center px-4 text-center text-danger" data-testid="qr-refresh-state">
+                {failure}
+              </div>
             ) : (
               <img src={qrUrl} alt="微信二维码" className="h-full w-full rounded-[5px]" />
             )}
           </div>
+          {notice && !loading && !failure && <p className="mt-1 text-tiny text-default-500">{notice}</p>}
           <Link className="mt-2 cursor-pointer gap-1" onPress={refresh}>
             点击刷新二维码
             <RedoOutlined />

@@ -1,9 +1,12 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { callBackend, CommandNames, exceptionText, type CallResult } from "@/api";
+import { answered, callBackend, CommandNames, exceptionText, failureText, type CallResult } from "@/api";
 import { toast } from "@/lib/toast";
 import { loginWithToken, saveToken, useUserStore } from "@/state/member";
 
 export const pollInterval = 1500;
+/** How long the spinner waits for a QR code before it gives way to the refresh state. */
+export const qrWaitLimit = 10_000;
+export const qrSlowText = "二维码加载超时,请点击刷新二维码";
 
 const requestQrCode = () => callBackend(CommandNames.app.getUniaccQrcode);
 
@@ -21,6 +24,9 @@ export function useQrLogin(isOpen: boolean, onOpenChange: (open: boolean) => voi
   const [qrUrl, setQrUrl] = useState("");
   const [ticket, setTicket] = useState("");
   const [polling, setPolling] = useState(false);
+  // The refresh state's text, after a load failed or took too long; and the service's last word on the ticket.
+  const [failure, setFailure] = useState("");
+  const [notice, setNotice] = useState("");
   const timer = useRef<ReturnType<typeof setInterval>>(undefined);
   // Bumped when polling ends for good (authorised or closed), so that answers still under way
   // from before cannot log in twice or toast into a closed dialog.
@@ -39,11 +45,20 @@ export function useQrLogin(isOpen: boolean, onOpenChange: (open: boolean) => voi
   const [wasOpen, setWasOpen] = useState(false);
   if (isOpen !== wasOpen) {
     setWasOpen(isOpen);
-    if (isOpen) setLoading(true);
+    if (isOpen) {
+      setLoading(true);
+      setFailure("");
+    }
   }
 
   const applyQrCode = useCallback((result: CallResult) => {
-    if (result.code !== 0) return;
+    if (result.code !== 0) {
+      setFailure(failureText(result));
+      setLoading(false);
+      return;
+    }
+    setFailure("");
+    setNotice("");
     setQrUrl(result.data?.url ?? "");
     setTicket(result.data?.token ?? "");
     setLoading(false);
@@ -52,6 +67,7 @@ export function useQrLogin(isOpen: boolean, onOpenChange: (open: boolean) => voi
 
   const refresh = useCallback(() => {
     setLoading(true);
+    setFailure("");
     void requestQrCode().then(applyQrCode);
   }, [applyQrCode]);
 
@@ -61,6 +77,8 @@ export function useQrLogin(isOpen: boolean, onOpenChange: (open: boolean) => voi
     setPolling(false);
     setLoading(false);
     setQrUrl("");
+    setFailure("");
+    setNotice("");
     host.current(false);
   }, []);
 
@@ -84,7 +102,13 @@ export function useQrLogin(isOpen: boolean, onOpenChange: (open: boolean) => voi
     async (pollTicket: string) => {
       const asked = round.current;
       const result = await callBackend(CommandNames.app.getLoginStatus, { token: pollTicket });
-      if (asked !== round.current || result.code !== 0) return;
+      if (asked !== round.current) return;
+      // Not confirmed yet; what the service says of the ticket (waiting, expired) shows under it.
+      if (result.code !== 0) {
+        const said = (result.data as { msg?: unknown } | undefined)?.msg;
+        if (answered(result) && typeof said === "string") setNotice(said);
+        return;
+      }
       const status = result.data as LoginStatus;
       if (status.auth === 1) {
         round.current++;
@@ -102,6 +126,16 @@ export function useQrLogin(isOpen: boolean, onOpenChange: (open: boolean) => voi
     if (isOpen) void requestQrCode().then(applyQrCode);
   }, [isOpen, applyQrCode]);
 
+  // No spinner outlives its limit: a code that has not come by then leaves the refresh state.
+  useEffect(() => {
+    if (!loading) return;
+    const limit = setTimeout(() => {
+      setLoading(false);
+      setFailure(qrSlowText);
+    }, qrWaitLimit);
+    return () => clearTimeout(limit);
+  }, [loading]);
+
   useEffect(() => {
     if (!(ticket && isOpen && polling)) return;
     const id = setInterval(() => {
@@ -111,5 +145,5 @@ export function useQrLogin(isOpen: boolean, onOpenChange: (open: boolean) => voi
     return () => clearInterval(id);
   }, [ticket, isOpen, polling, poll]);
 
-  return { loading, qrUrl, refresh, close };
+  return { loading, qrUrl, failure, notice, refresh, close };
 }
