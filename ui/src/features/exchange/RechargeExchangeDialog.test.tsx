@@ -46,7 +46,8 @@ const choose = async (label: string, name: string) => {
   fireEvent.keyDown(trigger!, { key: "ArrowDown" });
   await act(async () => {});
   // The list lies outside the modal, which hides the rest of the page from the accessibility tree.
-  const list = await screen.findByRole("listbox", { hidden: true });
+  // The newest list: one closed just before may still be leaving.
+  const list = (await screen.findAllByRole("listbox", { hidden: true })).at(-1)!;
   fireEvent.click(within(list).getByRole("option", { name: new RegExp(name), hidden: true }));
   await act(async () => {});
 };
