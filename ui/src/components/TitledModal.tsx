@@ -3,6 +3,7 @@ import { Modal, ModalBody, ModalContent, ModalFooter, ModalHeader } from "@herou
 import type { MotionProps } from "framer-motion";
 import titleBackground from "@/assets/pictures/dialog-title_bg.svg";
 import { mergeClasses } from "@/lib/mergeClasses";
+import { modalCloseButton } from "@/components/ModalCloseButton";
 
 interface TitledModalProps {
   title: ReactNode;
@@ -22,6 +23,7 @@ interface TitledModalProps {
 export function TitledModal({ title, isOpen, onClose, width, motion, titleBackdrop = false, footer, className, children }: TitledModalProps) {
   return (
     <Modal
+      closeButton={modalCloseButton}
       isOpen={isOpen}
       onOpenChange={(open) => {
         if (!open) onClose();

@@ -3,6 +3,7 @@ import { Modal, ModalBody, ModalContent } from "@heroui/react";
 import kefu from "@/assets/pictures/kefu.svg";
 import { modalMotion } from "@/lib/motion";
 import { pictureUrl, SiteConfig } from "@/state/siteConfig";
+import { modalCloseButton } from "@/components/ModalCloseButton";
 
 /** The customer-service QR code on its card; only the title bar opens it. */
 export function ServiceDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpenChange: (open: boolean) => void }) {
@@ -16,6 +17,7 @@ export function ServiceDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpe
 
   return (
     <Modal
+      closeButton={modalCloseButton}
       isOpen={isOpen}
       onOpenChange={onOpenChange}
       isDismissable={false}

@@ -163,7 +163,7 @@ async function handleKick(data: unknown) {
 
 /** Tells the member, once, after the reload that a kick caused, why nobody is logged in. */
 export function showKickNotice() {
-  let notice: string | null = null;
+  let notice: string | null;
   try {
     notice = sessionStorage.getItem(kickNoticeKey);
     sessionStorage.removeItem(kickNoticeKey);

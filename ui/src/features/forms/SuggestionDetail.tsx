@@ -3,6 +3,7 @@ import { Modal, ModalBody, ModalContent, ModalHeader } from "@heroui/react";
 import { EmptyState } from "@/components/EmptyState";
 import { scaleMotion } from "@/lib/motion";
 import type { ListRecord } from "./useCommunicationCentre";
+import { modalCloseButton } from "@/components/ModalCloseButton";
 
 interface SuggestionDetailProps {
   suggestion: ListRecord | null;
@@ -23,7 +24,7 @@ function Block({ label, time, children }: { label: string; time: unknown; childr
 /** One suggestion with the official reply; closes by its button, Escape or a click outside. */
 export function SuggestionDetail({ suggestion, isOpen, onOpenChange }: SuggestionDetailProps) {
   return (
-    <Modal isOpen={isOpen} onOpenChange={onOpenChange} motionProps={scaleMotion} isDismissable>
+    <Modal isOpen={isOpen} onOpenChange={onOpenChange} motionProps={scaleMotion} isDismissable closeButton={modalCloseButton}>
       <ModalContent>
         <ModalHeader>建议详情</ModalHeader>
         <ModalBody className="pb-6">

@@ -5,6 +5,7 @@ import { buildSettings } from "@/lib/buildSettings";
 import { modalMotion } from "@/lib/motion";
 import { pictureUrl, SiteConfig } from "@/state/siteConfig";
 import { useQrLogin } from "./useQrLogin";
+import { modalCloseButton } from "@/components/ModalCloseButton";
 
 const agreementLink = "text-small text-slate-300 underline-offset-2";
 
@@ -14,6 +15,7 @@ export function QrLoginDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpe
 
   return (
     <Modal
+      closeButton={modalCloseButton}
       isOpen={isOpen}
       onOpenChange={(open) => (open ? onOpenChange(true) : close())}
       isDismissable={false}
@@ -33,7 +35,7 @@ export function QrLoginDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpe
           <div className="h-[250px] w-[250px] rounded-[5px] border border-[rgba(191,34,17,0.4)] bg-white">
             {loading ? (
               <div className="flex flex-col items-center pt-[80px]">
-                <Spinner variant="simple" />
+                <Spinner variant="simple" aria-label="二维码加载中..." />
                 <span className="mt-4 text-default-500">二维码加载中...</span>
               </div>
             ) : failure ? (

@@ -61,7 +61,7 @@ describe("StoredValue", () => {
     expect(orders()).toEqual([{ memberlist_id: 10086, membervips_id: 2, sum: "68", bg: "gold", name: "黄金会员", mark: "/m2.svg", type: 3, paytype: 2, qq: "null", typename: "微信", zsye: 0, sj: 0 }]);
     expect(screen.getByText("支付界面")).toBeTruthy();
     expect(screen.getByText("请使用 微信扫码，支付")).toBeTruthy();
-    fireEvent.click(screen.getByRole("button", { name: /close/i }));
+    fireEvent.click(screen.getByRole("button", { name: "关闭" }));
     await settle();
     fireEvent.click(within(card(1)).getByRole("button"));
     await settle();
