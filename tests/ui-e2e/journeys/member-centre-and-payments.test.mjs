@@ -238,8 +238,8 @@ journey('a recharge exchange from the member centre and from a game card sends t
 
   await app.clickText('游戏兑换');
   let box = await dialog(app, '充值兑换');
-  await press(app, box, '立即充值');
-  assert.equal((await service.requests({ path: '/api/Member/Api/gameExchangeHandle' })).length, 0, 'no game chosen: nothing is sent');
+  assert.equal(await (await buttonIn(box, '立即充值')).isEnabled(), false, 'no game chosen: nothing can be sent');
+  assert.equal((await service.requests({ path: '/api/Member/Api/gameExchangeHandle' })).length, 0);
   await choose(app, await triggerOf(app, '充值游戏'), '龙城霸业');
   await app.waitForText('绑定元宝');
   await fillExchange(app, box, { account: 'yx8888', amount: 100, payWith: '苍穹币' });
@@ -328,4 +328,26 @@ journey('a top-up and a membership are paid by QR code: the service confirms, th
   assert.deepEqual(await service.requests({ path: '/api/Pays/PaymentState', since: seq }), []);
   await openMemberCentre(app);
   assert.equal(await balanceOf(app, 'bal'), String(Number(member.bal) + 315));
+});
+
+journey('logging out on 会员储值 leaves it at once; a top-up after another member logged in is that member\'s', async ({ service, launch }) => {
+  await service.control('POST', 'settings', { orderPolls: 100000 });
+  const app = await launch();
+  await loginByQr(app, service);
+  await openStoredValue(app);
+  await app.noteTexts();
+  await app.chooseFromMenu('ID：10086', '退出登录');
+  await waitFor(async () => new URL(await app.driver.getCurrentUrl()).pathname === '/', { what: 'the home page after the logout' });
+  await app.waitForNoted('您还没有登录,请先完成登录后前往.');
+  await app.waitForNoText('¥ 30元');
+
+  await loginByQr(app, service, { memberId: 10087 });
+  await openStoredValue(app);
+  await app.clickText('¥ 30元');
+  await typeInto(app, '请输入联系QQ', '28374651');
+  await app.clickText('立即充值');
+  await app.waitForText('订单创建成功,请扫码支付');
+  await paymentDialog(app, service, 30);
+  const created = (await bodiesSent(service, '/api/Pays/CreatePayment')).at(-1);
+  assert.equal(created.memberlist_id, '10087');
 });

@@ -20,7 +20,7 @@ const memberAnswer = async (service, token, path) => (await fetch(service.base +
 
 // The pager's page buttons by number; the current one carries " active" in its label.
 const pagerItems = (app) =>
-  app.read('return [...document.querySelectorAll("[aria-label^=\'pagination item\']")].map((b) => b.getAttribute("aria-label").replace(/ active$/, ""));');
+  app.read('return [...document.querySelectorAll("[aria-label^=\'第 \'][aria-label*=\' 页\']")].map((b) => b.getAttribute("aria-label").replace(/ active$/, ""));');
 
 journey('each record page shows the sample member\'s records as the service keeps them', async ({ service, launch }) => {
   const app = await launch();
@@ -57,8 +57,8 @@ journey('25 records take three pages, the third holding the last five, on every 
     await openPage(app, page);
     await app.waitForText(title);
     await waitFor(async () => (await tableRows(app)).length === 10, { timeout: 10000, what: `${title}: the first ten rows` });
-    assert.deepEqual(await pagerItems(app), ['pagination item 1', 'pagination item 2', 'pagination item 3'], `${title}: three pages`);
-    await app.clickLabel('pagination item 3');
+    assert.deepEqual(await pagerItems(app), ['第 1 页', '第 2 页', '第 3 页'], `${title}: three pages`);
+    await app.clickLabel('第 3 页');
     await waitFor(async () => (await tableRows(app)).length === 5, { what: `${title}: five rows on the third page` });
     const shown = (await tableRows(app)).map((cells) => cells.join(' '));
     const numbers = shown.map((text) => Number((/第(\d+)/.exec(text) ?? /LONG0*(\d+)/.exec(text) ?? /lw0*(\d+)/.exec(text) ?? [])[1]));

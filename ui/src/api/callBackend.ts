@@ -1,5 +1,6 @@
 import { invoke } from "@/native";
 import type { CommandName } from "./commandNames";
+import { noteCall, type CallFailure } from "./failureText";
 
 /** What every `callBackend` call resolves to. */
 export interface CallResult<T = any> {
@@ -34,15 +35,19 @@ const asText = (value: unknown) => (value === undefined || value === null ? "" :
  */
 export async function callBackend<T = any>(command: CommandName, args: Record<string, unknown> = {}): Promise<CallResult<T>> {
   const result: CallResult = { code: -1, data: {}, msg: "" };
+  let failure: CallFailure = "bridge";
   try {
     const text = await invoke<string | null>(command, args);
+    failure = "unreadable";
     const answer = JSON.parse(text as string) as Answer;
     if (answer.status === 200 || answer.status === "200") result.code = 0;
     const payload = (liftedPayload[command] ?? ((a: Answer) => ({ data: a.data, msg: a.msg })))(answer);
     result.data = payload.data;
     result.msg = asText(payload.msg);
+    noteCall(result, command);
   } catch (error) {
     result.msg = error instanceof Error ? error.message : String(error);
+    noteCall(result, command, failure);
   }
   return result;
 }

@@ -3,4 +3,5 @@
 // commands, "set_complete" and "download").
 export { CommandNames, type CommandName } from "./commandNames";
 export { callBackend, type CallResult } from "./callBackend";
+export { answered, exceptionText, failureSentences, failureText, nativeFailureText } from "./failureText";
 export { Channel, invoke } from "@/native";

@@ -1,7 +1,7 @@
-import { useEffect, useRef, type ReactNode } from "react";
+import { Fragment, useEffect, useRef, type ReactNode } from "react";
 import { Navigate } from "react-router";
 import { toast } from "@/lib/toast";
-import { isLoggedIn } from "@/state/member";
+import { useMemberId } from "@/state/member";
 
 // Once per entry, also where strict mode runs the effect twice.
 function LoginRequiredToast() {
@@ -14,10 +14,14 @@ function LoginRequiredToast() {
   return null;
 }
 
-/** Shows the member pages only to a logged-in member; anyone else goes to "/". */
+/**
+ * Shows the member pages only to a logged-in member; anyone else goes to "/", also a member who
+ * logs out while on one. The pages are built afresh for each member, so that nothing of one
+ * member's page (its forms, its loaded entries) acts for the next.
+ */
 export function RequireLogin({ children }: { children: ReactNode }) {
-  // Read at this render on purpose: a later login or logout counts from the next render.
-  if (isLoggedIn()) return children;
+  const memberId = useMemberId();
+  if (memberId > 0) return <Fragment key={memberId}>{children}</Fragment>;
   return (
     <>
       <LoginRequiredToast />

@@ -27,9 +27,9 @@ describe("PagedTable", () => {
   it("shows 25 rows in three pages of 10, numbering them through the whole list", () => {
     show();
     expect(cellTexts().map((cells) => cells[0])).toEqual(["1", "2", "3", "4", "5", "6", "7", "8", "9", "10"]);
-    expect(screen.getByRole("button", { name: "pagination item 3" })).toBeTruthy();
-    expect(screen.queryByRole("button", { name: "pagination item 4" })).toBeNull();
-    fireEvent.click(screen.getByRole("button", { name: "pagination item 3" }));
+    expect(screen.getByRole("button", { name: "第 3 页" })).toBeTruthy();
+    expect(screen.queryByRole("button", { name: "第 4 页" })).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "第 3 页" }));
     expect(cellTexts()).toEqual(
       [21, 22, 23, 24, 25].map((n) => [String(n), `记录${n}`, String(1700000000 + n - 1)]),
     );
@@ -47,7 +47,7 @@ describe("PagedTable", () => {
     expect(bodyRows()).toHaveLength(4);
     expect(screen.getAllByRole("button", { name: /^记录/ }).map((b) => b.textContent)).toEqual(["记录1", "记录2", "记录3", "记录4"]);
     expect(seen.every((row) => row.__index >= 1 && row.__index <= 4)).toBe(true);
-    expect(screen.getByRole("button", { name: "pagination item 7" })).toBeTruthy();
+    expect(screen.getByRole("button", { name: "第 7 页" })).toBeTruthy();
   });
 
   it("shows the empty state and no pager for no rows", () => {
@@ -64,7 +64,7 @@ describe("PagedTable", () => {
 
   it("keeps the page when the data change", () => {
     const { rerender } = show();
-    fireEvent.click(screen.getByRole("button", { name: "pagination item 2" }));
+    fireEvent.click(screen.getByRole("button", { name: "第 2 页" }));
     rerender(
       <HeroUIProvider>
         <PagedTable columns={columns} data={rows(30)} />

@@ -36,6 +36,10 @@ const tooltipMotion = {
   },
 };
 
+// The pager's names for screen readers, in place of the kit's English ones.
+const pagerLabels: Record<string, string> = { prev: "上一页", next: "下一页", dots: "更多页", first: "第一页", last: "最后一页" };
+const pagerLabel = (item?: string | number) => pagerLabels[String(item)] ?? `第 ${item} 页`;
+
 /** A table that holds the whole list and renders one page of it. */
 export function PagedTable({ columns, data, loading = false, rowsPerPage = 10, renderCell }: PagedTableProps) {
   const [page, setPage] = useState(1);
@@ -106,7 +110,7 @@ export function PagedTable({ columns, data, loading = false, rowsPerPage = 10, r
       </Table>
       {data.length > 0 && (
         <div className="mt-3 flex justify-center">
-          <Pagination isCompact showControls showShadow color="primary" page={page} total={pages} onChange={setPage} />
+          <Pagination isCompact showControls showShadow color="primary" page={page} total={pages} onChange={setPage} getItemAriaLabel={pagerLabel} />
         </div>
       )}
     </div>

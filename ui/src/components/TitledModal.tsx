@@ -4,6 +4,7 @@ import type { MotionProps } from "framer-motion";
 import titleBackground from "@/assets/pictures/dialog-title_bg.svg";
 import { mergeClasses } from "@/lib/mergeClasses";
 import { DialogBoundary } from "./ErrorBoundary";
+import { modalCloseButton } from "@/components/ModalCloseButton";
 
 interface TitledModalProps {
   title: ReactNode;
@@ -23,6 +24,7 @@ interface TitledModalProps {
 export function TitledModal({ title, isOpen, onClose, width, motion, titleBackdrop = false, footer, className, children }: TitledModalProps) {
   return (
     <Modal
+      closeButton={modalCloseButton}
       isOpen={isOpen}
       onOpenChange={(open) => {
         if (!open) onClose();

@@ -4,6 +4,7 @@ import kefu from "@/assets/pictures/kefu.svg";
 import { boundedDialog } from "@/components/ErrorBoundary";
 import { modalMotion } from "@/lib/motion";
 import { pictureUrl, SiteConfig } from "@/state/siteConfig";
+import { modalCloseButton } from "@/components/ModalCloseButton";
 
 /** The customer-service QR code on its card; only the title bar opens it. */
 function ServiceDialogView({ isOpen, onOpenChange }: { isOpen: boolean; onOpenChange: (open: boolean) => void }) {
@@ -17,6 +18,7 @@ function ServiceDialogView({ isOpen, onOpenChange }: { isOpen: boolean; onOpenCh
 
   return (
     <Modal
+      closeButton={modalCloseButton}
       isOpen={isOpen}
       onOpenChange={onOpenChange}
       isDismissable={false}

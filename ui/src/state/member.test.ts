@@ -4,6 +4,7 @@ import { installFakeShell, storePlugin } from "@/test/fakeShell";
 // The push channel has tests of its own; here only what the member store hands it matters.
 const emit = vi.hoisted(() => vi.fn());
 vi.mock("./pushChannel", () => ({ emit }));
+vi.mock("@/lib/toast", () => import("@/test/toasts"));
 
 async function fresh() {
   vi.resetModules();
@@ -100,6 +101,23 @@ describe("loginWithToken", () => {
     await loginWithToken("tok");
     expect(useUserStore.getState().userData.memberlist_id).toBe(id);
     expect(shell.argsOf("get_user_info")).toEqual([{ token: "tok" }]);
+  });
+});
+
+describe("a token the service refuses", () => {
+  it.each([
+    ["in the service's words", '{"status":401,"data":null,"msg":"登录状态已失效,请重新登录"}', [["error", "登录状态已失效,请重新登录"]]],
+    ["in ours when it says nothing", '{"status":401,"data":null,"msg":""}', [["error", "登录信息已失效,请重新登录"]]],
+    ["not at all while the service cannot be reached", "error sending request", []],
+    ["not at all for a member", '{"status":200,"data":{"memberlist_id":7}}', []],
+  ])("is told %s, once per token", async (_name, answer, told) => {
+    const { loginWithToken } = await fresh();
+    const { shownToasts } = (await import("@/lib/toast")) as unknown as typeof import("@/test/toasts");
+    shownToasts.length = 0;
+    installFakeShell({ get_user_info: answer });
+    await loginWithToken("tok");
+    await loginWithToken("tok");
+    expect(shownToasts).toEqual(told);
   });
 });
 

@@ -1,5 +1,6 @@
 import { create } from "zustand";
-import { callBackend, CommandNames } from "@/api";
+import { answered, callBackend, CommandNames } from "@/api";
+import { toast } from "@/lib/toast";
 import { isObject, readCode, readObject, readText } from "@/lib/types";
 import { emit } from "./pushChannel";
 import { getToken, saveToken } from "./token";
@@ -134,10 +135,19 @@ export function setUser(record: unknown): void {
   useUserStore.getState().setUserData(currentUser);
 }
 
+export const refusedTokenText = "登录信息已失效,请重新登录";
+
+// Tokens the service refused since the page loaded: the member is told once, not at every page.
+const refusedTokens = new Set<string>();
+
 /** Loads the member of a token; never rejects. */
 export async function loginWithToken(token: string): Promise<void> {
   const result = await callBackend(CommandNames.user.getUserInfo, { token });
   if (isMember(result.data)) setUser(result.data);
+  else if (result.code !== 0 && answered(result) && !refusedTokens.has(token)) {
+    refusedTokens.add(token);
+    toast.error(result.msg || refusedTokenText);
+  }
 }
 
 /** Logs in with the stored token, if there is one; does not wait for the answer. */
@@ -146,6 +156,15 @@ export async function autoLogin(): Promise<void> {
   if (!token) return;
   void loginWithToken(token);
 }
+
+/** The id of the member logged in now (0: nobody); for whatever acts for the member, read as it acts. */
+export const currentMemberId = (): number => {
+  const { userData } = useUserStore.getState();
+  return isMember(userData) ? Number(userData.memberlist_id) : 0;
+};
+
+/** The id of the member shown, as a subscription: what shows member data is keyed by it. */
+export const useMemberId = (): number => useUserStore((state) => (isMember(state.userData) ? Number(state.userData.memberlist_id) : 0));
 
 /** Whether a member is logged in now; reads the store without subscribing. */
 export function isLoggedIn(): boolean {

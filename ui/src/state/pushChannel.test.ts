@@ -4,6 +4,7 @@ import { PayloadCipher } from "./payloadCipher";
 
 const reloadPage = vi.hoisted(() => vi.fn());
 vi.mock("@/lib/reloadPage", () => ({ reloadPage }));
+vi.mock("@/lib/toast", () => import("@/test/toasts"));
 
 // A WebSocket whose life the test drives: open, error, close and frames from the service.
 class FakeSocket {
@@ -289,6 +290,27 @@ describe("push channel frames", () => {
     await elapse(1);
     expect(reloadPage).toHaveBeenCalledTimes(1);
     expect(logs.join("\n")).not.toContain("T-secret-2");
+  });
+
+  it.each([
+    ["in the service's words", { msg: "您的账号已在其他设备登录,请重新登录" }, "您的账号已在其他设备登录,请重新登录"],
+    ["in ours when the service gave none", { reason: "elsewhere" }, "您的账号已在其他地方登录,请重新登录"],
+  ])("tells the member of a kick %s, and again once after the reload", async (_, data, text) => {
+    installFakeShell(storePlugin());
+    const channel = await start();
+    // The toasts that the channel's own toast module (the stand-in) recorded.
+    const { shownToasts } = (await import("@/lib/toast")) as unknown as typeof import("@/test/toasts");
+    shownToasts.length = 0;
+    latest().open();
+    latest().frame("kick", data);
+    await elapse(1_500);
+    expect(shownToasts).toEqual([["error", text]]);
+    channel.showKickNotice();
+    channel.showKickNotice();
+    expect(shownToasts).toEqual([
+      ["error", text],
+      ["error", text],
+    ]);
   });
 
   it("does nothing further on a kick whose token cannot be cleared", async () => {

@@ -3,6 +3,7 @@
 // carry no token, ticket or member data.
 import { callBackend, CommandNames } from "@/api";
 import { reloadPage } from "@/lib/reloadPage";
+import { toast } from "@/lib/toast";
 import { isJsonObjectText, isObject } from "@/lib/types";
 import { PayloadCipher } from "./payloadCipher";
 import { SiteConfig } from "./siteConfig";
@@ -117,7 +118,7 @@ async function receive(message: MessageEvent) {
       restartHeartbeat();
       return;
     case "kick":
-      await handleKick();
+      await handleKick((frame as { data?: unknown }).data);
       return;
     case "connect":
       await sendAuthInfo();
@@ -139,14 +140,37 @@ async function sendAuthInfo() {
   emit("authInfo", { os: os ?? "unknown", id, ip }, false);
 }
 
-async function handleKick() {
+export const kickNoticeKey = "ludora-kick-notice";
+export const kickFallbackText = "您的账号已在其他地方登录,请重新登录";
+
+async function handleKick(data: unknown) {
   try {
     await saveToken("");
   } catch {
     return;
   }
   emit("updateInfo", { id: 0 }, false);
+  // In the service's words where it gave some; the page after the reload says it again.
+  const notice = isObject(data) && typeof data.msg === "string" && data.msg !== "" ? data.msg : kickFallbackText;
+  toast.error(notice);
+  try {
+    sessionStorage.setItem(kickNoticeKey, notice);
+  } catch {
+    // Without the storage the member has seen the toast before the reload.
+  }
   setTimeout(reloadPage, kickReloadDelay);
+}
+
+/** Tells the member, once, after the reload that a kick caused, why nobody is logged in. */
+export function showKickNotice() {
+  let notice: string | null;
+  try {
+    notice = sessionStorage.getItem(kickNoticeKey);
+    sessionStorage.removeItem(kickNoticeKey);
+  } catch {
+    return;
+  }
+  if (notice) toast.error(notice);
 }
 
 /** Sends one event; with retry it keeps trying until the channel is open. */

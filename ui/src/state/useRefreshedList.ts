@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import type { CallResult } from "@/api";
+import { failureText, type CallResult } from "@/api";
 import { toast } from "@/lib/toast";
 import { readList } from "@/lib/types";
 import { useRefresh } from "./refresh";
@@ -22,7 +22,7 @@ export function useRefreshedList<T>(load: () => Promise<CallResult<unknown>>, pr
       try {
         const result = await load();
         if (!current) return;
-        if (result.code !== 0) toast.error(result.msg);
+        if (result.code !== 0) toast.error(failureText(result));
         else if (!Array.isArray(result.data)) throw new TypeError("the answer holds no list");
         else setItems(readList(result.data, prepare));
       } catch {

@@ -163,7 +163,8 @@ describe("DownloadDialog over the download's events", () => {
     const first = shell.downloads()[0].args.onEvent.__ludoraChannel;
     await shell.send(["error", { message: "Transferred a partial file" }]);
     await waitFor(() => expect(label()).toBeNull());
-    expect(toasts).toEqual([["error", "加载错误,错误信息:Transferred a partial file", undefined]]);
+    // The HTTP client's text goes to the console; the member reads what failed.
+    expect(toasts).toEqual([["error", "加载错误,错误信息:网络连接失败,请检查网络后重试", undefined]]);
     expect(shell.starts()).toEqual([]);
     expect(window.__LUDORA__!.channels![first]).toBeUndefined();
     await waitFor(() => expect(onOpenChange).toHaveBeenCalledWith(false));
@@ -221,12 +222,12 @@ describe("DownloadDialog over the download's events", () => {
     expect(shell.downloads()).toHaveLength(2);
   });
 
-  it("a refused start shows the native message as an error toast", async () => {
+  it("a refused start shows the native message's head and the file handler as what failed", async () => {
     const shell = fakeShell('{"msg":"启动失败,错误信息: Permission denied","status":411}');
     const { onOpenChange, press } = host(1, game);
     await press();
     await shell.send(["downloadFinished", { savePath: "/g/x.exe" }]);
-    await waitFor(() => expect(toasts).toContainEqual(["error", "启动失败,错误信息: Permission denied", undefined]));
+    await waitFor(() => expect(toasts).toContainEqual(["error", "启动失败,错误信息: 系统中没有可以打开此文件的程序", undefined]));
     await waitFor(() => expect(onOpenChange).toHaveBeenCalledTimes(2));
   });
 

@@ -1,7 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { Modal, ModalBody, ModalContent } from "@heroui/react";
 import { motion, type MotionProps } from "framer-motion";
-import { Channel, callBackend, CommandNames, invoke } from "@/api";
+import { Channel, callBackend, CommandNames, exceptionText, failureText, invoke, nativeFailureText } from "@/api";
 import { toast } from "@/lib/toast";
 import { modalMotion } from "@/lib/motion";
 import downBg from "@/assets/pictures/down-bg.svg";
@@ -86,7 +86,7 @@ export function DownloadDialog({ model, data, isOpen, onOpenChange }: DownloadDi
       try {
         const result = await callBackend(CommandNames.app.startProcedure, { path });
         if (result.code === 0) toast.success(result.msg, 1000);
-        else toast.error(result.msg);
+        else toast.error(failureText(result));
       } catch {
         toast.error("数据加载失败，请稍后再试");
       }
@@ -114,7 +114,7 @@ export function DownloadDialog({ model, data, isOpen, onOpenChange }: DownloadDi
           break;
         case "error":
           closeAndReset();
-          toast.error(FAILED + String(fields.message));
+          toast.error(FAILED + nativeFailureText(String(fields.message)));
           break;
       }
     });
@@ -122,7 +122,7 @@ export function DownloadDialog({ model, data, isOpen, onOpenChange }: DownloadDi
       (reason: unknown) => {
         // Refused by the bridge: no event will come.
         closeAndReset();
-        toast.error(FAILED + String(reason));
+        toast.error(FAILED + exceptionText(reason, "bridge"));
       },
     );
   }, [isOpen, model, data]);

@@ -46,7 +46,8 @@ const choose = async (label: string, name: string) => {
   fireEvent.keyDown(trigger!, { key: "ArrowDown" });
   await act(async () => {});
   // The list lies outside the modal, which hides the rest of the page from the accessibility tree.
-  const list = await screen.findByRole("listbox", { hidden: true });
+  // The newest list: one closed just before may still be leaving.
+  const list = (await screen.findAllByRole("listbox", { hidden: true })).at(-1)!;
   fireEvent.click(within(list).getByRole("option", { name: new RegExp(name), hidden: true }));
   await act(async () => {});
 };
@@ -187,30 +188,81 @@ describe("RechargeExchangeDialog, model 2", () => {
     expect(sentRecords(shell)).toEqual([]);
   });
 
-  it("choosing a game loads its details; 重置 clears the choice together with its id", async () => {
+  const submitButton = () => screen.getByRole("button", { name: "立即充值" }) as HTMLButtonElement;
+  // The channels offered, as the channel select's own list holds them.
+  const channels = () => [...(form().querySelectorAll("select")[1] as HTMLSelectElement).options].map((o) => o.textContent).filter(Boolean);
+
+  it("choosing a game loads its details; 重置 clears the choice and with it everything of that game", async () => {
     const { shell } = mount(2, list, { get_game_detail: ({ id }: { id: string }) => envelope(game(Number(id), { zftype: "2" }), "获取成功") });
     const selector = () => form().querySelectorAll("select")[0] as HTMLSelectElement;
+    expect(submitButton().disabled).toBe(true);
     await choose("充值游戏", "游戏102");
     await settle();
     expect(shell.argsOf("get_game_detail")).toEqual([{ id: "102" }]);
     expect(radios("支付方式").map((r) => r.getAttribute("value"))).toEqual(["2"]);
+    expect(submitButton().disabled).toBe(false);
     fireEvent.click(screen.getByRole("button", { name: "重置" }));
     expect(selector().value).toBe("");
-    expect(form().checkValidity()).toBe(false);
-    await chooseChannel("官方充值通道");
+    expect(screen.queryByRole("radiogroup", { name: "支付方式" })).toBeNull();
+    expect(channels()).toEqual([]);
+    expect(submitButton().disabled).toBe(true);
     typeAccount("abcd");
-    fireEvent.click(option(/可用/));
     await submit();
-    // The web view's validation holds the form back until a game is chosen again (jsdom's submit
-    // skips it): the record no longer names the game that was shown.
-    expect(sentRecords(shell).map((t) => JSON.parse(t).gid)).toEqual(["0"]);
+    expect(sentRecords(shell)).toEqual([]);
   });
 
-  it("a refused game detail keeps the shown game and tells why", async () => {
-    mount(2, list, { get_game_detail: envelope(null, "游戏不存在", 404) });
+  // The details of each game in turn: the first answers, the second fails, the third answers.
+  const detailsInTurn = (...answers: string[]) => () => answers.shift();
+
+  it.each([
+    ["refused", envelope(null, "游戏不存在", 404), "游戏不存在"],
+    ["unreadable", "not json", undefined],
+  ])("a %s game detail clears what the game before offered and holds the submission until a game's details are in", async (_, failure, toastText) => {
+    const { shell } = mount(2, list, { get_game_detail: detailsInTurn(envelope(game(101), "获取成功"), failure, envelope(game(102), "获取成功")) });
     await choose("充值游戏", "游戏101");
     await settle();
-    expect(shownToasts).toEqual([["error", "游戏不存在"]]);
+    expect(channels()).toEqual(["官方充值通道"]);
+    await chooseChannel("官方充值通道");
+    fireEvent.click(option(/苍穹币/));
+    shownToasts.length = 0;
+    await choose("充值游戏", "游戏102");
+    await settle();
+    if (toastText) expect(shownToasts).toEqual([["error", toastText]]);
+    expect(shownToasts).toHaveLength(1);
+    expect((form().querySelectorAll("select")[0] as HTMLSelectElement).value).toBe("");
     expect(screen.queryByRole("radiogroup", { name: "支付方式" })).toBeNull();
+    expect(screen.queryByRole("radiogroup", { name: "充值货币" })).toBeNull();
+    expect(channels()).toEqual([]);
+    expect(screen.getByTestId("payment-line").textContent).toBe("：0");
+    expect(submitButton().disabled).toBe(true);
+    typeAccount("abcd");
+    await submit();
+    expect(sentRecords(shell)).toEqual([]);
+
+    await choose("充值游戏", "游戏102");
+    await settle();
+    await chooseChannel("官方充值通道");
+    typeAccount("abcd");
+    fireEvent.click(option(/苍穹币/));
+    expect(submitButton().disabled).toBe(false);
+    await submit();
+    expect(sentRecords(shell).map((t) => JSON.parse(t).gid)).toEqual([102]);
+  });
+
+  it("offers nothing of the game before while the chosen game's details are under way", async () => {
+    let answer: (text: string) => void = () => {};
+    mount(2, list, {
+      get_game_detail: ({ id }: { id: string }) => (id === "101" ? envelope(game(101), "获取成功") : new Promise<string>((resolve) => (answer = resolve))),
+    });
+    await choose("充值游戏", "游戏101");
+    await settle();
+    expect(radios("支付方式")).toHaveLength(2);
+    await choose("充值游戏", "游戏102");
+    expect(screen.queryByRole("radiogroup", { name: "支付方式" })).toBeNull();
+    expect(submitButton().disabled).toBe(true);
+    answer(envelope(game(102, { zftype: "3" }), "获取成功"));
+    await settle();
+    expect(radios("支付方式").map((r) => r.getAttribute("value"))).toEqual(["3"]);
+    expect(submitButton().disabled).toBe(false);
   });
 });

@@ -1,6 +1,6 @@
-import { useState, type ReactNode } from "react";
+import { useRef, useState, type ReactNode } from "react";
 import { Avatar, Button, Chip, Form, Input, RadioGroup, Select, SelectItem } from "@heroui/react";
-import { callBackend, CommandNames } from "@/api";
+import { callBackend, CommandNames, exceptionText, failureText } from "@/api";
 import { CoinIcon, GoldIcon, MoneyBagIcon, StackedCoinsIcon } from "@/components/CurrencyIcons";
 import { RadioCard, RadioCardCurrency, RadioCardNarrow } from "@/components/RadioCard";
 import { TitledModal } from "@/components/TitledModal";
@@ -67,6 +67,9 @@ export function RechargeExchangeDialog({ model = 1, games = [], isOpen, onOpenCh
   const user = useUserStore((s) => s.userData);
   const [shown, setShown] = useState<ExchangeGame | undefined>(model === 1 ? games[0] : undefined);
   const [chosenKey, setChosenKey] = useState<string>("");
+  // Model 2: the selector's key whose details `shown` holds, and the key last asked for.
+  const [shownKey, setShownKey] = useState<string>("");
+  const asked = useRef("");
   const [record, setRecord] = useState<ExchangeRecord>(() => initialRecord(model === 1 && games.length > 0 ? gameId(games[0]) : "0"));
   const [errors, setErrors] = useState<Partial<Record<keyof ExchangeRecord, string>>>({});
   const [submitting, setSubmitting] = useState(false);
@@ -102,15 +105,30 @@ export function RechargeExchangeDialog({ model = 1, games = [], isOpen, onOpenCh
       toast.error("请选择游戏");
       return;
     }
+    asked.current = key;
+    // Until the chosen game's details are in, the record names no game.
+    setRecord(initialRecord("0"));
+    setErrors({});
+    const failed = () => {
+      if (asked.current !== key) return;
+      // Nothing of another game stays offered, and the selector can be chosen again.
+      setChosenKey("");
+    };
     try {
       const result = await callBackend<ExchangeGame>(CommandNames.app.getGameInfo, { id: String(key) });
+      if (asked.current !== key) return;
       if (result.code === 0) {
         setShown(result.data);
+        setShownKey(key);
         setRecord(initialRecord(gameId(result.data)));
         setErrors({});
-      } else toast.error(result.msg);
+      } else {
+        failed();
+        toast.error(failureText(result));
+      }
     } catch (error) {
-      toast.error(String(error));
+      failed();
+      toast.error(exceptionText(error));
     }
   };
 
@@ -147,15 +165,17 @@ export function RechargeExchangeDialog({ model = 1, games = [], isOpen, onOpenCh
         refreshContent();
         toast.success(result.msg);
         close();
-      } else toast.error(result.msg);
+      } else toast.error(failureText(result));
     } catch (error) {
-      toast.error(String(error));
+      toast.error(exceptionText(error));
     } finally {
       setSubmitting(false);
     }
   };
 
-  const types = hasChoices(shown) ? paymentTypes(shown) : [];
+  // What the fields offer: in model 2 only the details of the game chosen now, once they are in.
+  const offered = model === 2 && (chosenKey === "" || shownKey !== chosenKey) ? undefined : shown;
+  const types = hasChoices(offered) ? paymentTypes(offered) : [];
   const chosenTypeName = types.find((t) => t.type === record.type)?.name ?? "";
   const selectorKeys = model === 1 ? (given ? [String(given.gamelist_id)] : []) : chosenKey ? [chosenKey] : [];
   const listed = model === 1 ? (given ? [given] : []) : games;
@@ -174,7 +194,7 @@ export function RechargeExchangeDialog({ model = 1, games = [], isOpen, onOpenCh
           <Button color="primary" variant="light" onPress={reset}>
             重置
           </Button>
-          <Button color="primary" type="submit" form="exchange-form" className="shadow-lg shadow-primary/40" isLoading={submitting}>
+          <Button color="primary" type="submit" form="exchange-form" className="shadow-lg shadow-primary/40" isLoading={submitting} isDisabled={offered === undefined}>
             {submitting ? "提交中..." : "立即充值"}
           </Button>
         </>
@@ -187,7 +207,7 @@ export function RechargeExchangeDialog({ model = 1, games = [], isOpen, onOpenCh
         className="gap-3"
         onSubmit={(event) => {
           event.preventDefault();
-          void submit();
+          if (offered !== undefined) void submit();
         }}
       >
         <Select
@@ -217,7 +237,7 @@ export function RechargeExchangeDialog({ model = 1, games = [], isOpen, onOpenCh
           selectedKeys={record.payChan ? [record.payChan] : []}
           onSelectionChange={(keys) => change("payChan", keys === "all" ? "" : String([...keys][0] ?? ""))}
           classNames={{ mainWrapper: "w-[440px]" }}
-          items={shown?.payChan ?? []}
+          items={offered?.payChan ?? []}
         >
           {(channel) => <SelectItem key={String(channel.id)}>{channel.name}</SelectItem>}
         </Select>
@@ -235,7 +255,7 @@ export function RechargeExchangeDialog({ model = 1, games = [], isOpen, onOpenCh
           errorMessage={errors.account}
           classNames={{ mainWrapper: "w-[440px]" }}
         />
-        {hasChoices(shown) && (
+        {hasChoices(offered) && (
           <RadioGroup
             label="充值货币"
             orientation="horizontal"
@@ -245,7 +265,7 @@ export function RechargeExchangeDialog({ model = 1, games = [], isOpen, onOpenCh
             errorMessage={() => <span className={groupError}>请选择充值货币,充值货币不能为空.</span>}
             classNames={optionGroup}
           >
-            {gameCurrencies(shown).map(({ value, label }) => (
+            {gameCurrencies(offered).map(({ value, label }) => (
               <RadioCard key={value} value={value}>
                 {label}
               </RadioCard>
@@ -275,7 +295,7 @@ export function RechargeExchangeDialog({ model = 1, games = [], isOpen, onOpenCh
             </RadioCardNarrow>
           ))}
         </RadioGroup>
-        {hasChoices(shown) && (
+        {hasChoices(offered) && (
           <RadioGroup
             label="支付方式"
             orientation="horizontal"

@@ -1,6 +1,6 @@
 import { useState, type FormEvent } from "react";
 import { Button, Card, CardBody, Form } from "@heroui/react";
-import { callBackend, CommandNames } from "@/api";
+import { callBackend, CommandNames, failureText } from "@/api";
 import { SectionCard } from "@/components/SectionCard";
 import { toast } from "@/lib/toast";
 import { getToken } from "@/state/member";
@@ -22,7 +22,7 @@ export function GiftCodeForm() {
       const token = await getToken();
       const result = await callBackend(CommandNames.user.submitGiftCode, { token, data: JSON.stringify({ code: values.code }) });
       if (result.code === 0) toast.success(result.msg);
-      else toast.error(result.msg);
+      else toast.error(failureText(result));
     } catch (error) {
       console.error(error);
       toast.error("提交失败,请稍后重试.");

@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useState } from "react";
-import { callBackend, CommandNames } from "@/api";
+import { callBackend, CommandNames, failureText } from "@/api";
 import { formatTime } from "@/lib/time";
 import { toast } from "@/lib/toast";
 import { readFlatRecord, readList, readObject, readText } from "@/lib/types";
@@ -61,7 +61,7 @@ export function useCommunicationCentre() {
           return row;
         });
         (kind === "wish" ? setWishes : setSuggestions)(shown);
-      } else toast.error(result.msg);
+      } else toast.error(failureText(result));
     } catch {
       toast.error("获取用户数据失败,请稍后重试.");
     } finally {
@@ -90,7 +90,7 @@ export function useCommunicationCentre() {
       const token = await getToken();
       const result = await callBackend(command, { token, data: JSON.stringify(data) });
       if (result.code === 0) toast.success(result.msg);
-      else toast.error(result.msg);
+      else toast.error(failureText(result));
     } catch {
       toast.error("提交失败,请稍后重试.");
     } finally {

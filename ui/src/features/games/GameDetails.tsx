@@ -4,7 +4,7 @@ import { Button, Card, CardBody, Chip, Spinner, Tab, Tabs, Tooltip } from "@hero
 import { CopyOutlined, GiftOutlined, GooglePlusOutlined, ShareAltOutlined, TransactionOutlined } from "@ant-design/icons";
 import Autoplay from "embla-carousel-autoplay";
 import dayjs from "dayjs";
-import { callBackend, CommandNames } from "@/api";
+import { callBackend, CommandNames, failureText } from "@/api";
 import { Carousel, CarouselContent, CarouselItem, CarouselNext, CarouselPrevious, type CarouselApi } from "@/components/template/Carousel";
 import { useDialogSlots, useRearmedOpen } from "@/components/DialogSlots";
 import { EmptyState } from "@/components/EmptyState";
@@ -38,7 +38,7 @@ export function useGameDetails() {
         if (result.code === 0) {
           game = detailsRecord(readGame(result.data) ?? { gamelist_id: Number(id) });
         } else {
-          toast.error(result.msg);
+          toast.error(failureText(result));
           navigate("/");
         }
       } catch (error) {

@@ -1,4 +1,4 @@
-import { invoke } from "@/api";
+import { exceptionText, invoke } from "@/api";
 import { toast } from "@/lib/toast";
 
 /** Opens a game's guide or site with the desktop's browser; only web addresses are opened. */
@@ -13,5 +13,5 @@ export function openOutside(address: unknown) {
     toast.error("链接地址无效，无法打开");
     return;
   }
-  invoke("plugin:opener|open_url", { url: url.href }).catch((reason: unknown) => toast.error(String(reason)));
+  invoke("plugin:opener|open_url", { url: url.href }).catch((reason: unknown) => toast.error(exceptionText(reason, "linkHandler")));
 }

@@ -6,15 +6,17 @@ import { buildSettings } from "@/lib/buildSettings";
 import { modalMotion } from "@/lib/motion";
 import { pictureUrl, SiteConfig } from "@/state/siteConfig";
 import { useQrLogin } from "./useQrLogin";
+import { modalCloseButton } from "@/components/ModalCloseButton";
 
 const agreementLink = "text-small text-slate-300 underline-offset-2";
 
 /** Logging in by scanning a QR code with the phone; the client never sees a password. */
 function QrLoginDialogView({ isOpen, onOpenChange }: { isOpen: boolean; onOpenChange: (open: boolean) => void }) {
-  const { loading, qrUrl, refresh, close } = useQrLogin(isOpen, onOpenChange);
+  const { loading, qrUrl, failure, notice, refresh, close } = useQrLogin(isOpen, onOpenChange);
 
   return (
     <Modal
+      closeButton={modalCloseButton}
       isOpen={isOpen}
       onOpenChange={(open) => (open ? onOpenChange(true) : close())}
       isDismissable={false}
@@ -34,13 +36,18 @@ function QrLoginDialogView({ isOpen, onOpenChange }: { isOpen: boolean; onOpenCh
           <div className="h-[250px] w-[250px] rounded-[5px] border border-[rgba(191,34,17,0.4)] bg-white">
             {loading ? (
               <div className="flex flex-col items-center pt-[80px]">
-                <Spinner variant="simple" />
+                <Spinner variant="simple" aria-label="二维码加载中..." />
                 <span className="mt-4 text-default-500">二维码加载中...</span>
+              </div>
+            ) : failure ? (
+              <div className="flex h-full items-center justify-center px-4 text-center text-danger" data-testid="qr-refresh-state">
+                {failure}
               </div>
             ) : (
               <img src={qrUrl} alt="微信二维码" className="h-full w-full rounded-[5px]" />
             )}
           </div>
+          {notice && !loading && !failure && <p className="mt-1 text-tiny text-default-500">{notice}</p>}
           <Link className="mt-2 cursor-pointer gap-1" onPress={refresh}>
             点击刷新二维码
             <RedoOutlined />

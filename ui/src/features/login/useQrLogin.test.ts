@@ -2,7 +2,7 @@ import { act, renderHook } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeShell, storePlugin } from "@/test/fakeShell";
 import { defaultUserData, setUser, useUserStore } from "@/state/member";
-import { useQrLogin } from "./useQrLogin";
+import { qrFailedText, useQrLogin } from "./useQrLogin";
 
 const toasts = vi.hoisted(() => ({ success: vi.fn(), error: vi.fn() }));
 vi.mock("@/lib/toast", () => ({ toast: toasts }));
@@ -122,19 +122,51 @@ describe("QR login polling", () => {
       "plugin:protect|protect": { reject: "store is gone" },
     });
     await tick(1500);
-    expect(toasts.error).toHaveBeenCalledWith("登录错误,错误信息:store is gone", 3000);
+    expect(toasts.error).toHaveBeenCalledWith("登录错误,错误信息:设置文件读写失败,请检查磁盘空间和权限", 3000);
     expect(toasts.success).not.toHaveBeenCalled();
     await tick(6000);
     expect(shell.argsOf("get_login_status")).toHaveLength(1);
     expect(onOpenChange).not.toHaveBeenCalled();
   });
 
-  it("keeps the spinner and does not poll when no QR code could be loaded", async () => {
-    const { shell, hook } = await setup({ get_login_qrcode: "not json", get_login_status: status(1) });
+  it.each([
+    ["unreadable", "not json", "网络连接失败,请检查网络后重试"],
+    ["refused", JSON.stringify({ status: 500, data: null, msg: "服务繁忙" }), "服务繁忙"],
+  ])("an %s QR code ends the spinner in the refresh state with its reason, and nothing is polled", async (_, answer, reason) => {
+    const { shell, hook } = await setup({ get_login_qrcode: answer, get_login_status: status(1) });
+    expect(hook.result.current.loading).toBe(false);
+    expect(hook.result.current.failure).toBe(reason);
     await tick(6000);
-    expect(hook.result.current.loading).toBe(true);
     expect(shell.argsOf("get_login_status")).toHaveLength(0);
     expect(toasts.error).not.toHaveBeenCalled();
+    act(() => hook.result.current.refresh());
+    expect([hook.result.current.loading, hook.result.current.failure]).toEqual([true, ""]);
+  });
+
+  it("a QR code that does not come ends the spinner after its limit; a late one still shows", async () => {
+    let answer: (text: string) => void = () => {};
+    const { hook } = await setup({ get_login_qrcode: () => new Promise((resolve) => (answer = resolve)), get_login_status: waiting });
+    await tick(9_999);
+    expect(hook.result.current.loading).toBe(true);
+    await tick(1);
+    expect([hook.result.current.loading, hook.result.current.failure]).toEqual([false, "二维码加载超时,请点击刷新二维码"]);
+    answer(qrAnswer("late"));
+    await tick(0);
+    expect([hook.result.current.qrUrl, hook.result.current.failure]).toEqual(["http://svc/qr-late.svg", ""]);
+  });
+
+  it("shows the service's word on a ticket not confirmed yet, an expired one among them", async () => {
+    const expired = JSON.stringify({ status: 404, token: "", auth: 0, msg: "二维码已失效,请刷新二维码" });
+    const answers = [waiting, expired, "not json"];
+    const { hook } = await setup({ get_login_qrcode: qrAnswer("t1"), get_login_status: () => answers.shift() });
+    expect(hook.result.current.notice).toBe("");
+    await tick(1500);
+    expect(hook.result.current.notice).toBe("等待扫码确认");
+    await tick(1500);
+    expect(hook.result.current.notice).toBe("二维码已失效,请刷新二维码");
+    // No answer of the service says nothing new.
+    await tick(1500);
+    expect(hook.result.current.notice).toBe("二维码已失效,请刷新二维码");
   });
 });
 
@@ -148,7 +180,7 @@ describe("QR login with a ticket of the wrong type", () => {
     ["a number", 12345],
     ["null", null],
     ["a deeply nested object", deepTicket],
-  ])("%s: the load counts as failed, nothing is polled, and a refresh with a text ticket polls it", async (_name, token) => {
+  ])("%s: the load counts as failed and shows the refresh state, nothing is polled, and a refresh with a text ticket polls it", async (_name, token) => {
     let qrCalls = 0;
     const ticketText = token === deepTicket ? deepTicket : JSON.stringify(token);
     const hostile = `{"status":200,"data":{"url":"http://svc/qr-bad.svg","token":${ticketText}},"msg":""}`;
@@ -157,11 +189,11 @@ describe("QR login with a ticket of the wrong type", () => {
       get_login_status: waiting,
     });
     await tick(4500);
-    expect(hook.result.current.loading).toBe(true);
+    expect([hook.result.current.loading, hook.result.current.failure]).toEqual([false, qrFailedText]);
     expect(shell.argsOf("get_login_status")).toHaveLength(0);
     act(() => hook.result.current.refresh());
     await tick(0);
-    expect(hook.result.current.loading).toBe(false);
+    expect([hook.result.current.loading, hook.result.current.failure]).toEqual([false, ""]);
     await tick(1500);
     expect(shell.argsOf("get_login_status")).toEqual([{ token: "t2" }]);
   });

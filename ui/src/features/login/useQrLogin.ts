@@ -1,10 +1,14 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { callBackend, CommandNames, type CallResult } from "@/api";
+import { answered, callBackend, CommandNames, exceptionText, failureText, type CallResult } from "@/api";
 import { toast } from "@/lib/toast";
 import { readObject, readText } from "@/lib/types";
 import { loginWithToken, saveToken, useUserStore } from "@/state/member";
 
 export const pollInterval = 1500;
+/** How long the spinner waits for a QR code before it gives way to the refresh state. */
+export const qrWaitLimit = 10_000;
+export const qrSlowText = "二维码加载超时,请点击刷新二维码";
+export const qrFailedText = "二维码获取失败,请点击刷新二维码";
 
 const requestQrCode = () => callBackend(CommandNames.app.getUniaccQrcode);
 
@@ -22,6 +26,9 @@ export function useQrLogin(isOpen: boolean, onOpenChange: (open: boolean) => voi
   const [qrUrl, setQrUrl] = useState("");
   const [ticket, setTicket] = useState("");
   const [polling, setPolling] = useState(false);
+  // The refresh state's text, after a load failed or took too long; and the service's last word on the ticket.
+  const [failure, setFailure] = useState("");
+  const [notice, setNotice] = useState("");
   const timer = useRef<ReturnType<typeof setInterval>>(undefined);
   // Bumped when polling ends for good (authorised or closed), so that answers still under way
   // from before cannot log in twice or toast into a closed dialog.
@@ -40,14 +47,23 @@ export function useQrLogin(isOpen: boolean, onOpenChange: (open: boolean) => voi
   const [wasOpen, setWasOpen] = useState(false);
   if (isOpen !== wasOpen) {
     setWasOpen(isOpen);
-    if (isOpen) setLoading(true);
+    if (isOpen) {
+      setLoading(true);
+      setFailure("");
+    }
   }
 
-  // A ticket that is no text cannot be polled: the load counts as failed, and the spinner stays
-  // until the member asks for a new code.
+  // A ticket that is no text cannot be polled: the load counts as failed, and the dialog shows its
+  // refresh state.
   const applyQrCode = useCallback((result: CallResult) => {
     const code = readObject(result.data);
-    if (result.code !== 0 || typeof code.token !== "string") return;
+    if (result.code !== 0 || typeof code.token !== "string") {
+      setFailure(result.code !== 0 ? failureText(result) : qrFailedText);
+      setLoading(false);
+      return;
+    }
+    setFailure("");
+    setNotice("");
     setQrUrl(readText(code.url));
     setTicket(code.token);
     setLoading(false);
@@ -56,6 +72,7 @@ export function useQrLogin(isOpen: boolean, onOpenChange: (open: boolean) => voi
 
   const refresh = useCallback(() => {
     setLoading(true);
+    setFailure("");
     void requestQrCode().then(applyQrCode);
   }, [applyQrCode]);
 
@@ -65,6 +82,8 @@ export function useQrLogin(isOpen: boolean, onOpenChange: (open: boolean) => voi
     setPolling(false);
     setLoading(false);
     setQrUrl("");
+    setFailure("");
+    setNotice("");
     host.current(false);
   }, []);
 
@@ -74,7 +93,7 @@ export function useQrLogin(isOpen: boolean, onOpenChange: (open: boolean) => voi
         await loginWithToken(memberToken);
         await saveToken(memberToken);
       } catch (error) {
-        toast.error("登录错误,错误信息:" + (error instanceof Error ? error.message : String(error)), 3000);
+        toast.error("登录错误,错误信息:" + exceptionText(error), 3000);
         return;
       }
       toast.success("登录成功,欢迎回来" + useUserStore.getState().userData.username, 3000);
@@ -88,7 +107,13 @@ export function useQrLogin(isOpen: boolean, onOpenChange: (open: boolean) => voi
     async (pollTicket: string) => {
       const asked = round.current;
       const result = await callBackend(CommandNames.app.getLoginStatus, { token: pollTicket });
-      if (asked !== round.current || result.code !== 0) return;
+      if (asked !== round.current) return;
+      // Not confirmed yet; what the service says of the ticket (waiting, expired) shows under it.
+      if (result.code !== 0) {
+        const said = readObject(result.data).msg;
+        if (answered(result) && typeof said === "string") setNotice(said);
+        return;
+      }
       const status: LoginStatus = readObject(result.data);
       if (status.auth === 1) {
         // A member token that is no text is not one: not confirmed yet, and polling goes on.
@@ -108,6 +133,16 @@ export function useQrLogin(isOpen: boolean, onOpenChange: (open: boolean) => voi
     if (isOpen) void requestQrCode().then(applyQrCode);
   }, [isOpen, applyQrCode]);
 
+  // No spinner outlives its limit: a code that has not come by then leaves the refresh state.
+  useEffect(() => {
+    if (!loading) return;
+    const limit = setTimeout(() => {
+      setLoading(false);
+      setFailure(qrSlowText);
+    }, qrWaitLimit);
+    return () => clearTimeout(limit);
+  }, [loading]);
+
   useEffect(() => {
     if (!(ticket && isOpen && polling)) return;
     const id = setInterval(() => {
@@ -117,5 +152,5 @@ export function useQrLogin(isOpen: boolean, onOpenChange: (open: boolean) => voi
     return () => clearInterval(id);
   }, [ticket, isOpen, polling, poll]);
 
-  return { loading, qrUrl, refresh, close };
+  return { loading, qrUrl, failure, notice, refresh, close };
 }

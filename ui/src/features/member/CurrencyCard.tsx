@@ -2,7 +2,7 @@ import { useState, type ReactNode } from "react";
 import { Button, Card, CardBody } from "@heroui/react";
 import { CrownOutlined, LinkOutlined, RetweetOutlined, RightOutlined, TransactionOutlined } from "@ant-design/icons";
 import { useNavigate } from "react-router";
-import { callBackend, CommandNames } from "@/api";
+import { callBackend, CommandNames, failureText } from "@/api";
 import { useDialogSlots } from "@/components/DialogSlots";
 import { mergeClasses } from "@/lib/mergeClasses";
 import { toast } from "@/lib/toast";
@@ -85,7 +85,7 @@ export function CurrencyCard({ user, setRefreshStatus }: CurrencyCardProps) {
       if (result.code === 0) {
         setGames(readList(result.data, (game) => (isObject(game) ? game : null)));
         setExchangeOpen(true);
-      } else toast.error(result.msg);
+      } else toast.error(failureText(result));
     } catch {
       toast.error("获取游戏列表失败，请稍后再试");
     } finally {

@@ -1,11 +1,12 @@
 import { useState } from "react";
 import { Button, Input } from "@heroui/react";
-import { callBackend, CommandNames } from "@/api";
+import { callBackend, CommandNames, failureText } from "@/api";
 import { TitledModal } from "@/components/TitledModal";
 import { scaleMotion } from "@/lib/motion";
 import { toast } from "@/lib/toast";
 import { useRefresh } from "@/state/refresh";
-import { closeSoon, currentMemberId } from "./formRecord";
+import { currentMemberId } from "@/state/member";
+import { closeSoon } from "./formRecord";
 import { serviceAction } from "./serviceAction";
 import { useCountdown } from "./useCountdown";
 
@@ -56,14 +57,16 @@ export function MobileDialog({ model, isOpen, onOpenChange }: MobileDialogProps)
         setRecord((r) => ({ ...r, verify_id: String(result.data?.key ?? "") }));
         toast.success("验证码已发送");
         countdown.start();
-      } else toast.error(result.msg);
+      } else toast.error(failureText(result));
     } catch {
       toast.error("验证码发送失败,请稍后再试");
     }
   };
 
   const submit = async () => {
-    if (record.memberlist_id === 0) {
+    // The member of this moment, not the one the dialog opened for.
+    const sent = { ...record, memberlist_id: currentMemberId() };
+    if (sent.memberlist_id === 0) {
       toast.error("会员信息获取失败,请点击 左上角 刷新图标刷新登录信息.!");
       return;
     }
@@ -72,7 +75,7 @@ export function MobileDialog({ model, isOpen, onOpenChange }: MobileDialogProps)
       return;
     }
     setSubmitting(true);
-    const bound = await serviceAction(() => callBackend(CommandNames.user.bindMobile, { data: JSON.stringify(record) }), "绑定失败,请稍后再试");
+    const bound = await serviceAction(() => callBackend(CommandNames.user.bindMobile, { data: JSON.stringify(sent) }), "绑定失败,请稍后再试");
     setSubmitting(false);
     if (!bound) return;
     onOpenChange(false);

@@ -6,7 +6,8 @@ import { TitledModal } from "@/components/TitledModal";
 import { modalMotion } from "@/lib/motion";
 import { toast } from "@/lib/toast";
 import { useRefresh } from "@/state/refresh";
-import { closeSoon, currentMemberId } from "./formRecord";
+import { currentMemberId } from "@/state/member";
+import { closeSoon } from "./formRecord";
 import { serviceAction } from "./serviceAction";
 
 /** The record `real_name_auth` takes, its keys in the order the service reads them. */
@@ -54,7 +55,7 @@ export function RealNameDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOp
       return;
     }
     setSubmitting(true);
-    const verified = await serviceAction(() => callBackend(CommandNames.user.RealNameAuth, { data: JSON.stringify(record) }), "实名认证失败,请稍后再试");
+    const verified = await serviceAction(() => callBackend(CommandNames.user.RealNameAuth, { data: JSON.stringify({ ...record, memberlist_id: currentMemberId() }) }), "实名认证失败,请稍后再试");
     setSubmitting(false);
     if (!verified) return;
     closeSoon(onOpenChange);

@@ -1,4 +1,4 @@
-import type { CallResult } from "@/api";
+import { failureText, type CallResult } from "@/api";
 import { toast } from "@/lib/toast";
 
 /**
@@ -12,7 +12,7 @@ export async function serviceAction(request: () => Promise<CallResult>, failText
       toast.success(result.msg);
       return true;
     }
-    toast.error(result.msg);
+    toast.error(failureText(result));
   } catch {
     toast.error(failText);
   }

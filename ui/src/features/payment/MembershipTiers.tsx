@@ -90,7 +90,7 @@ export function MembershipTiers({ Data, loading, user }: { Data: MembershipTier[
             >
               {payMethodOptions("w-[145px]")}
             </RadioGroup>
-            <Button color="primary" className="h-[40px] w-[300px]" isLoading={flow.creating} onPress={pay}>
+            <Button color="primary" className="h-[40px] w-[300px]" isLoading={flow.creating} isDisabled={!Data.includes(selected)} onPress={pay}>
               {flow.creating ? "订单创建中..." : "确定支付"}
             </Button>
             <p className="text-small text-default-400">注：到期时间后，不会自动续费，请重新购买。</p>

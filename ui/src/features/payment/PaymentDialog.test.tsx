@@ -83,7 +83,7 @@ describe("PaymentDialog", () => {
   it("the close button stops the requests and refreshes nothing", async () => {
     const { polls, onOpenChange, view, setOpen } = mount(paid);
     await tick(500);
-    fireEvent.click(screen.getByRole("button", { name: /close/i }));
+    fireEvent.click(screen.getByRole("button", { name: "关闭" }));
     expect(onOpenChange).toHaveBeenCalledWith(false);
     setOpen(false);
     await tick(5000);

@@ -3,6 +3,7 @@ import { act, cleanup, fireEvent, screen, within } from "@testing-library/react"
 import { installFakeShell, storePlugin } from "@/test/fakeShell";
 import { renderForMember } from "@/test/pageHarness";
 import { shownToasts } from "@/test/toasts";
+import { useRefresh } from "@/state/refresh";
 import { StoredValue } from "./StoredValue";
 
 vi.mock("@/lib/toast", () => import("@/test/toasts"));
@@ -60,7 +61,7 @@ describe("StoredValue", () => {
     expect(orders()).toEqual([{ memberlist_id: 10086, membervips_id: 2, sum: "68", bg: "gold", name: "黄金会员", mark: "/m2.svg", type: 3, paytype: 2, qq: "null", typename: "微信", zsye: 0, sj: 0 }]);
     expect(screen.getByText("支付界面")).toBeTruthy();
     expect(screen.getByText("请使用 微信扫码，支付")).toBeTruthy();
-    fireEvent.click(screen.getByRole("button", { name: /close/i }));
+    fireEvent.click(screen.getByRole("button", { name: "关闭" }));
     await settle();
     fireEvent.click(within(card(1)).getByRole("button"));
     await settle();
@@ -89,5 +90,47 @@ describe("StoredValue", () => {
     await mount({}, { get_recharge_list: JSON.stringify({ status: 401, msg: "登录状态已失效" }) });
     expect(shownToasts).toEqual([["error", "登录状态已失效"]]);
     expect(document.querySelectorAll("[data-tier-card]")).toHaveLength(0);
+  });
+
+  it.each([
+    ["refused", JSON.stringify({ status: 500, msg: "服务繁忙" })],
+    ["unreadable", "not json"],
+  ])("a %s reload offers no tiers of the earlier load and holds both forms' submission until tiers are in again", async (_, failure) => {
+    const answers = [JSON.stringify({ status: 200, msg: "获取成功", vips, czzs }), failure, JSON.stringify({ status: 200, msg: "获取成功", vips, czzs })];
+    function Reload() {
+      const { refreshContent } = useRefresh();
+      return <button onClick={refreshContent}>reload</button>;
+    }
+    const shell = installFakeShell({ ...storePlugin({ user: { token: sealed } }), get_recharge_list: () => answers.shift(), create_order: created });
+    renderForMember(
+      <>
+        <StoredValue />
+        <Reload />
+      </>,
+      { member: { membervips_id: 0 } },
+    );
+    await settle();
+    fireEvent.click(screen.getByRole("radio", { name: /¥ 30元/ }));
+    fireEvent.change(screen.getByPlaceholderText("请输入联系QQ"), { target: { value: "28374651" } });
+    fireEvent.click(within(card(1)).getByRole("button"));
+    await settle();
+    fireEvent.click(screen.getByRole("button", { name: "reload", hidden: true }));
+    await settle();
+    expect(document.querySelectorAll("[data-tier-card]")).toHaveLength(0);
+    expect(screen.queryByRole("radio", { name: /¥ 30元/ })).toBeNull();
+    const topUp = screen.getByRole("button", { name: "立即充值", hidden: true }) as HTMLButtonElement;
+    expect(topUp.disabled).toBe(true);
+    fireEvent.submit(document.getElementById("change-form")!);
+    const pay = screen.queryByRole("button", { name: "确定支付" }) as HTMLButtonElement | null;
+    if (pay) {
+      expect(pay.disabled).toBe(true);
+      fireEvent.click(pay);
+    }
+    await settle();
+    expect(shell.argsOf("create_order")).toEqual([]);
+    fireEvent.click(screen.getByRole("button", { name: "reload", hidden: true }));
+    await settle();
+    expect(document.querySelectorAll("[data-tier-card]")).toHaveLength(3);
+    expect((screen.getByRole("button", { name: "立即充值", hidden: true }) as HTMLButtonElement).disabled).toBe(false);
   });
 });

@@ -1,7 +1,7 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { Card, CardBody, CardHeader, Divider, Link, Tooltip } from "@heroui/react";
 import { ExportOutlined, RightOutlined } from "@ant-design/icons";
-import { callBackend, CommandNames } from "@/api";
+import { callBackend, CommandNames, failureText } from "@/api";
 import { tooltipMotion } from "@/lib/motion";
 import { toast } from "@/lib/toast";
 import { getToken, useUserStore } from "@/state/member";
@@ -24,12 +24,14 @@ function PageCard({ title, extra, children }: { title: string; extra?: ReactNode
   );
 }
 
+const noTiers = { czzs: [], vips: [] };
+
 /** Account top-ups and memberships, loaded together with one request. */
 export function StoredValue() {
   const { pageRefreshKey } = useRefresh();
   const user = useUserStore((s) => s.userData);
   const [loading, setLoading] = useState(true);
-  const [tiers, setTiers] = useState<{ czzs: TopUpTier[]; vips: MembershipTier[] }>({ czzs: [], vips: [] });
+  const [tiers, setTiers] = useState<{ czzs: TopUpTier[]; vips: MembershipTier[] }>(noTiers);
 
   useEffect(() => {
     let live = true;
@@ -39,8 +41,13 @@ export function StoredValue() {
         const result = await callBackend<{ czzs?: TopUpTier[]; vips?: MembershipTier[] }>(CommandNames.user.getRechargeList, { token: await getToken() });
         if (!live) return;
         if (result.code === 0) setTiers({ czzs: result.data.czzs ?? [], vips: result.data.vips ?? [] });
-        else toast.error(result.msg);
+        else {
+          // No form offers tiers the service did not just confirm.
+          setTiers(noTiers);
+          toast.error(failureText(result));
+        }
       } catch {
+        if (live) setTiers(noTiers);
         toast.error("储值信息获取，请稍后再试");
       } finally {
         if (live) setLoading(false);

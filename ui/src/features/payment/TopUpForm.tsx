@@ -3,6 +3,7 @@ import { Button, Form, Input, RadioGroup } from "@heroui/react";
 import coinPicture from "@/assets/pictures/coin-u.svg";
 import { RadioCardAmount } from "@/components/RadioCard";
 import { ShimmerText } from "@/components/template/ShimmerText";
+import { validationText } from "@/lib/validationText";
 import type { MemberRecord } from "@/state/member";
 import { creditedTotal, payTypeOf, topUpOrder, withAmount, withMethod, type TopUpTier } from "./orders";
 import { useOrderFlow } from "./orderFlow";
@@ -26,13 +27,14 @@ export function TopUpForm({ Data, loading, user }: { Data: TopUpTier[]; loading:
         className="gap-5"
         onSubmit={(event) => {
           event.preventDefault();
-          void flow.create(order, payTypeOf(order));
+          if (Data.length > 0) void flow.create(order, payTypeOf(order));
         }}
       >
         <RadioGroup
           label="充值金额："
           orientation="horizontal"
           isRequired
+          errorMessage={validationText}
           value={String(order.sum)}
           onValueChange={(value) => setOrder((o) => withAmount(o, value, Data))}
           classNames={groupClasses}
@@ -58,6 +60,7 @@ export function TopUpForm({ Data, loading, user }: { Data: TopUpTier[]; loading:
           label="支付方式："
           orientation="horizontal"
           isRequired
+          errorMessage={validationText}
           value={String(order.type)}
           onValueChange={(value) => setOrder((o) => withMethod(o, value))}
           classNames={groupClasses}
@@ -75,6 +78,7 @@ export function TopUpForm({ Data, loading, user }: { Data: TopUpTier[]; loading:
           label="联系QQ："
           labelPlacement="outside-left"
           isRequired
+          errorMessage={validationText}
           isClearable
           placeholder="请输入联系QQ"
           value={order.qq}
@@ -82,7 +86,7 @@ export function TopUpForm({ Data, loading, user }: { Data: TopUpTier[]; loading:
           onClear={() => setOrder((o) => ({ ...o, qq: "" }))}
           classNames={{ mainWrapper: "w-[365px]" }}
         />
-        <Button type="submit" color="primary" variant="ghost" radius="full" className="h-[41px] w-[155px]" isLoading={flow.creating}>
+        <Button type="submit" color="primary" variant="ghost" radius="full" className="h-[41px] w-[155px]" isLoading={flow.creating} isDisabled={Data.length === 0}>
           {flow.creating ? "订单创建中..." : "立即充值"}
         </Button>
       </Form>

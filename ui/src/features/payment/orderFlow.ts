@@ -1,6 +1,7 @@
 import { useState } from "react";
-import { callBackend, CommandNames } from "@/api";
+import { callBackend, CommandNames, failureText } from "@/api";
 import { toast } from "@/lib/toast";
+import { currentMemberId } from "@/state/member";
 import type { OrderInfo } from "./PaymentDialog";
 import type { OrderRecord } from "./orders";
 
@@ -13,9 +14,11 @@ export function useOrderFlow() {
   const create = async (order: OrderRecord, payType: string): Promise<boolean> => {
     setCreating(true);
     try {
-      const result = await callBackend<OrderInfo>(CommandNames.user.createOrder, { data: JSON.stringify(order) });
+      // The order is for the member logged in as it is sent, whoever the form was first shown to.
+      const data = JSON.stringify({ ...order, memberlist_id: currentMemberId() });
+      const result = await callBackend<OrderInfo>(CommandNames.user.createOrder, { data });
       if (result.code !== 0) {
-        toast.error(result.msg);
+        toast.error(failureText(result));
         return false;
       }
       setPayment({ isOpen: true, orderInfo: result.data, payType });

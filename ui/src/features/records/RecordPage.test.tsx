@@ -177,13 +177,13 @@ describe("record pages", () => {
   it("an empty list shows the empty state and no pager; 25 records make three pages, the last of five", async () => {
     await show("balance", { get_user_data: envelope([]) });
     expect(screen.getByText("暂无数据")).toBeTruthy();
-    expect(screen.queryByRole("button", { name: "pagination item 1" })).toBeNull();
+    expect(screen.queryByRole("button", { name: "第 1 页" })).toBeNull();
     cleanup();
 
     const many = Array.from({ length: 25 }, (_, i) => ({ info: `记录${i + 1}`, hblx: "福利金", type: 1, num: "1", time: NOON }));
     await show("balance", { get_user_data: envelope(many) });
-    expect(screen.queryByRole("button", { name: "pagination item 4" })).toBeNull();
-    fireEvent.click(screen.getByRole("button", { name: "pagination item 3" }));
+    expect(screen.queryByRole("button", { name: "第 4 页" })).toBeNull();
+    fireEvent.click(screen.getByRole("button", { name: "第 3 页" }));
     expect(rows().map((cells) => cells[0])).toEqual(["记录21", "记录22", "记录23", "记录24", "记录25"]);
   });
 });

@@ -1,7 +1,7 @@
 import { useCallback, useMemo, useState } from "react";
 import { Chip } from "@heroui/react";
 import { ExclamationCircleOutlined } from "@ant-design/icons";
-import { callBackend, CommandNames } from "@/api";
+import { callBackend, CommandNames, failureText } from "@/api";
 import { PagedTable, type PagedRow } from "@/components/PagedTable";
 import { SectionCard } from "@/components/SectionCard";
 import { formatTime } from "@/lib/time";
@@ -42,7 +42,7 @@ export function RecordPage({ kind }: { kind: RecordKind }) {
         if (result.code === 0) {
           toast.success(result.msg);
           refreshContent();
-        } else toast.error(result.msg);
+        } else toast.error(failureText(result));
       } catch {
         toast.error("领取失败,请稍后重试...");
       } finally {
