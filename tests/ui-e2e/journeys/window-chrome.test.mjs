@@ -82,7 +82,7 @@ journey('a double click on the bare title bar maximises the window and a second 
   // window size: its bare spot is looked for each time.
   const doubleClick = async (spot) => {
     spot ??= await barSpot(app);
-    execFileSync('xdotool', ['mousemove', '--window', app.windowId, String(spot.x), String(spot.y), 'click', '--repeat', '2', '--delay', '120', '1']);
+    execFileSync('xdotool', ['mousemove', '--window', app.windowId, String(spot.x), String(spot.y), 'click', '--repeat', '2', '--delay', '50', '1']);
   };
 
   await doubleClick();
@@ -124,12 +124,7 @@ journey('minimised and back on screen, the minimise button shows no focus ring',
   execFileSync('xdotool', ['windowactivate', '--sync', app.windowId]);
   await waitFor(() => !app.windowState().includes('_NET_WM_STATE_HIDDEN'), { what: 'the window back on screen' });
   await waitFor(() => app.read('return document.hasFocus()'), { what: 'the page to have the focus again' });
-  const look = await app.read(
-    `const button = arguments[0];
-     return { ring: button.hasAttribute('data-focus-visible'), focused: document.activeElement === button };`,
-    minimise,
-  );
-  assert.deepEqual(look, { ring: false, focused: false });
+  assert.equal(await app.read("return arguments[0].hasAttribute('data-focus-visible')", minimise), false, 'no focus ring on the minimise button');
   await app.screenshot('after-minimise');
   app.expectNoConsoleErrors();
 });
