@@ -29,10 +29,14 @@ async function spinnersEnd(app, where, limit = 20000) {
   }, { timeout: limit, what: `the spinners of ${where} to end` });
 }
 
-/** Every toast so far reads as Chinese: no Latin word of three letters or more. */
+/**
+ * Every toast so far reads as Chinese: no Latin word of three letters or more, the service's own
+ * texts aside (the member's account name after the greeting).
+ */
 async function toastsAreChinese(app) {
   const shown = await toasts(app);
-  const latin = shown.filter((text) => /[A-Za-z]{3,}/.test(text));
+  const ours = (text) => text.replace(/^(登录成功,欢迎回来).*$/, '$1');
+  const latin = shown.filter((text) => /[A-Za-z]{3,}/.test(ours(text)));
   assert.deepEqual(latin, [], `toasts with technical text: ${JSON.stringify(shown)}`);
   return shown;
 }
