@@ -35,6 +35,10 @@ void keep_aside(const std::filesystem::path& path, const std::string& content) {
 }  // namespace
 
 Result<nlohmann::json> load_settings_file(const std::filesystem::path& path) {
+  // A save cut short leaves its new copy behind, perhaps with a token that is no longer current.
+  if (auto removed = platform::remove_leftover_copies(path); !removed) {
+    log::warn(target, "删除临时配置文件失败: " + removed.error());
+  }
   auto read = platform::read_regular_file(path);
   if (!read) return read.failure();
   if (!read.value()) return nlohmann::json::object();

@@ -70,7 +70,8 @@ class SettingsStore {
 
 // The entries of the settings file at path: empty when there is no file. A file that was read
 // but holds no JSON object is kept aside under a free backup name (path + ".bak", then ".bak.1",
-// ...) that the log names, and gives an empty store too. An error naming path when something
+// ...) that the log names, and gives an empty store too. The copies an earlier save left when it
+// was cut short go first. An error naming path when something
 // other than a regular file is there or it cannot be read: such a file is never replaced.
 Result<nlohmann::json> load_settings_file(const std::filesystem::path& path);
 

@@ -1,6 +1,7 @@
 #pragma once
-// Requests from outside to end the program (SIGTERM, SIGINT): handed to the program so that it
-// ends as its own quit does, instead of dying at once.
+// Requests from outside to end the program (SIGTERM, SIGINT, SIGHUP, the last when its terminal
+// or session goes): handed to the program so that it ends as its own quit does, instead of dying
+// at once.
 #include <functional>
 
 #include "common/result.h"

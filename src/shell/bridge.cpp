@@ -9,6 +9,7 @@
 
 #include "common/json_depth.h"
 #include "core/settings_store.h"
+#include "page_scripts.h"
 #include "shell/command_args.h"
 
 namespace ludora {
@@ -271,41 +272,6 @@ Result<json> Bridge::open_url(const Args& args) {
   return json(nullptr);
 }
 
-std::string page_bootstrap_script() {
-  return R"JS(
-(function () {
-  var g = window.__LUDORA__ || (window.__LUDORA__ = {});
-  g.channels = g.channels || {};
-  g.nextChannelId = g.nextChannelId || 1;
-  g.listeners = g.listeners || {};
-  // Until the interface's transport takes over: no channel exists yet, events reach listeners.
-  g.deliver = g.deliver || function (id) { return false; };
-  g.emit = g.emit || function (event, payload) {
-    (g.listeners[event] || []).slice().forEach(function (handler) {
-      try { handler({ event: event, payload: payload }); } catch (error) { setTimeout(function () { throw error; }); }
-    });
-  };
-
-  // Links to other origins open with the desktop's default handler instead of in the page.
-  window.addEventListener("click", function (event) {
-    if (event.button !== 0 || event.altKey || event.metaKey || event.defaultPrevented) return;
-    var anchor = event.target && event.target.closest ? event.target.closest("a") : null;
-    if (!anchor || !anchor.href) return;
-    if (!(anchor.target === "_blank" || event.ctrlKey || event.shiftKey)) return;
-    var url;
-    try { url = new URL(anchor.href, window.location.href); } catch (error) { return; }
-    if (url.origin === window.location.origin) return;
-    if (["http:", "https:", "mailto:", "tel:"].indexOf(url.protocol) < 0) return;
-    event.preventDefault();
-    var handlers = window.webkit && window.webkit.messageHandlers;
-    if (handlers && handlers.ludora) {
-      handlers.ludora.postMessage({ cmd: "plugin:opener|open_url", args: { url: url.href } });
-    }
-  });
-})();
-)JS";
-}
-
 platform::DesktopConfig own_origin_desktop(std::string identifier, std::filesystem::path web_data_dir,
                                            std::filesystem::path runtime_dir) {
   platform::DesktopConfig config;
@@ -314,7 +280,8 @@ platform::DesktopConfig own_origin_desktop(std::string identifier, std::filesyst
   config.own_origin = std::string(own_origin);
   config.web_data_dir = std::move(web_data_dir);
   config.runtime_dir = std::move(runtime_dir);
-  config.own_origin_script = page_bootstrap_script();
+  // The page-wide bridge object that answers and events find before the interface has loaded.
+  config.own_origin_script = std::string(page_scripts::page_bootstrap);
   return config;
 }
 

@@ -123,13 +123,9 @@ class PageChannel final : public Channel {
   std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
-// Injected at document start into every page of the own origin: the page-wide bridge object
-// that answers and events find before the interface's module has loaded, and the opener's link
-// handling.
-std::string page_bootstrap_script();
-
 // A desktop whose pages are served by the own scheme at the own origin, with the bootstrap
-// script injected into them; the caller adds its windows, assets and handlers.
+// script (page_scripts/page_bootstrap.js) injected into them; the caller adds its windows,
+// assets and handlers.
 platform::DesktopConfig own_origin_desktop(std::string identifier, std::filesystem::path web_data_dir,
                                            std::filesystem::path runtime_dir);
 

@@ -1,6 +1,7 @@
 #include "shell/shell.h"
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -42,6 +43,30 @@ std::optional<platform::Asset> serve(const AssetTable& table, std::string_view p
   return platform::Asset{std::string(asset.content_type), std::move(asset.bytes)};
 }
 
+// Where the program's own end goes: to the desktop once it exists. An end asked for before (a
+// termination signal in the first moments of the start) is kept and carried out then.
+class ProgramEnd {
+ public:
+  void exit(int code) {
+    std::lock_guard lock(mutex_);
+    if (desktop_ != nullptr) {
+      desktop_->exit(code);
+    } else if (!code_) {
+      code_ = code;
+    }
+  }
+  void reach(platform::Desktop& desktop) {
+    std::lock_guard lock(mutex_);
+    desktop_ = &desktop;
+    if (code_) desktop.exit(*code_);
+  }
+
+ private:
+  std::mutex mutex_;
+  platform::Desktop* desktop_ = nullptr;
+  std::optional<int> code_;
+};
+
 }  // namespace
 
 void run_shell(const AssetTable& assets, std::span<const std::uint8_t> icon_png) {
@@ -49,12 +74,15 @@ void run_shell(const AssetTable& assets, std::span<const std::uint8_t> icon_png)
   auto dirs = platform::user_dirs();
   if (!dirs) stop_program(shell_failure_text, dirs.error());
 
+  ProgramEnd end;
+  // SIGTERM, SIGINT and SIGHUP end the run as the tray's quit does (pending saves are written),
+  // from the first moment on: before the windows exist as well.
+  auto watched = platform::watch_termination_requests([&end] { end.exit(0); });
+
   Runtime runtime;
   SettingsStores stores(dirs.value().data);
   std::unique_ptr<platform::Desktop> desktop;
-  App app{.runtime = runtime, .stores = stores, .windows = nullptr, .exit = [&desktop](int code) {
-            if (desktop) desktop->exit(code);
-          }};
+  App app{.runtime = runtime, .stores = stores, .windows = nullptr, .exit = [&end](int code) { end.exit(code); }};
 
   const AppContext context = build_context_or_end([] { return build_context(build::CURRENT_VERSION); });
 
@@ -74,12 +102,9 @@ void run_shell(const AssetTable& assets, std::span<const std::uint8_t> icon_png)
   config.assets = [&assets](std::string_view path) { return serve(assets, path); };
   config.icon_png.assign(icon_png.begin(), icon_png.end());
   config.automation = automation;
-  config.on_start = [log_dir = dirs.value().logs, &app, &desktop, icon_png]() -> Result<void> {
+  config.on_start = [log_dir = dirs.value().logs, &watched, &desktop, icon_png]() -> Result<void> {
     if (auto started = logging::start_logger(log_dir); !started) return started;
-    // SIGTERM and SIGINT end the run as the tray's quit does: pending saves are written.
-    if (auto watched = platform::watch_termination_requests([&app] { app.exit(0); }); !watched) {
-      log::warn("app_lib", "无法处理终止信号: " + watched.error());
-    }
+    if (!watched) log::warn("app_lib", "无法处理终止信号: " + watched.error());
     // The desktop launcher names this icon (written by the start-up task).
     auto data_home = platform::data_home();
     auto icon = data_home ? platform::install_desktop_icon(data_home.value(), icon_png)
@@ -106,6 +131,7 @@ void run_shell(const AssetTable& assets, std::span<const std::uint8_t> icon_png)
 
   desktop = platform::make_desktop(std::move(config));
   app.windows = &desktop->windows();
+  end.reach(*desktop);
   auto ended = desktop->run(0, nullptr);
   logging::set_page_output({});
   // The process ends without unwinding: a change made just before the exit is written now.

@@ -248,6 +248,47 @@ TEST(SettingsStore, KilledDuringSavesLeavesACompleteObject) {
   EXPECT_GT(complete_writes_seen, 0);
   // A cut write never looks like a corrupt file.
   EXPECT_FALSE(std::filesystem::exists(dir / "config.dat.bak"));
+  // The next start finds the last whole state and none of the copies the cut writes left.
+  SettingsStores stores(dir.path());
+  auto store = stores.open("config.dat");
+  ASSERT_TRUE(store.ok()) << store.error();
+  EXPECT_TRUE(store.value()->has("payload"));
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    EXPECT_EQ(entry.path().filename(), "config.dat");
+  }
+}
+
+// The copies of a save cut short, one holding an older token, next to the file and next to the
+// file a link leads to; files and folders of other names stay.
+TEST(SettingsStores, CopiesLeftByCutSavesGoWhenTheFileIsLoaded) {
+  test::TempDir dir;
+  std::filesystem::create_directories(dir / "real");
+  test::write_file(dir / "real" / "target.dat", R"({"user":{"token":"new"}})");
+  std::filesystem::create_symlink("real/target.dat", dir / "config.dat");
+  test::write_file(dir / "other.dat", R"({"a":1})");
+  struct Case {
+    std::filesystem::path path;
+    bool removed;
+  };
+  const std::vector<Case> cases = {
+      {dir / "real" / ".target.dat.Ab3xY9", true},  // a copy of the file the link leads to
+      {dir / "real" / ".target.dat.000000", true},
+      {dir / ".config.dat.Qw7Er1", true},           // named after the link, from before it was one
+      {dir / "real" / ".target.dat.short", false},  // not six letters or digits
+      {dir / "real" / ".target.dat.Ab3xY9Z", false},
+      {dir / "real" / ".target.dat.Ab-xY9", false},
+      {dir / "real" / "target.dat.Ab3xY9", false},  // no leading dot
+      {dir / ".other.dat.Kp2Lm8", false},           // another store's, not loaded here
+  };
+  for (const auto& c : cases) test::write_file(c.path, R"({"user":{"token":"old"}})");
+  std::filesystem::create_directories(dir / "real" / ".target.dat.Dir123");
+
+  SettingsStores stores(dir.path());
+  auto store = stores.open("config.dat");
+  ASSERT_TRUE(store.ok()) << store.error();
+  EXPECT_EQ(store.value()->get("user"), json({{"token", "new"}}));
+  for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(c.path), !c.removed) << c.path;
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "real" / ".target.dat.Dir123"));
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ using namespace e2e;
 
 using nlohmann::json;
 using namespace std::chrono_literals;
+using testing::Contains;
 using testing::HasSubstr;
 namespace fs = std::filesystem;
 
@@ -638,6 +639,140 @@ TEST(Shell, ChannelMessagesReachOnlyTheDocumentThatCalled) {
   EXPECT_GE(agent.hits("/slow.bin"), 1);
 }
 
+// The web processes the program started: its children that run WebKitWebProcess.
+std::vector<pid_t> web_processes(pid_t parent) {
+  std::vector<pid_t> found;
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string name = entry.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::string stat, program;
+    try {
+      stat = read_text(entry.path() / "stat");
+      program = read_text(entry.path() / "cmdline").c_str();
+    } catch (const std::ios_base::failure&) {
+      continue;  // it ended meanwhile
+    }
+    const std::size_t end = stat.rfind(')');
+    if (end == std::string::npos) continue;
+    std::istringstream fields(stat.substr(end + 2));
+    std::string state;
+    pid_t parent_pid = 0;
+    fields >> state >> parent_pid;
+    if (parent_pid == parent && program.ends_with("/WebKitWebProcess")) found.push_back(std::stoi(name));
+  }
+  return found;
+}
+
+void kill_web_processes(Process& shell_process) {
+  std::vector<pid_t> killed;
+  ASSERT_TRUE(wait_until([&] { return !(killed = web_processes(shell_process.pid())).empty(); }, 20s))
+      << shell("ps -o pid,ppid,args --ppid " + std::to_string(shell_process.pid()));
+  for (pid_t pid : killed) ASSERT_EQ(kill(pid, SIGKILL), 0);
+}
+
+std::vector<std::string> death_lines(const Home& home) {
+  std::vector<std::string> lines;
+  std::istringstream log(read_text(home.app_data() / "logs" / "TevrinLudora.log"));
+  for (std::string line; std::getline(log, line);) {
+    if (line.find("页面进程已结束") != std::string::npos) lines.push_back(line.substr(line.find("] ") + 2));
+  }
+  return lines;
+}
+
+// Both windows outlive their web process: each page loads again where it was (its route, the
+// theme in its local storage, the member's token in the settings file) and its commands work,
+// a channel of the dead document finds nothing in the one that replaces it, and the log says
+// what happened.
+TEST(Shell, WindowsLoadTheirPagesAgainWhenTheirWebProcessDies) {
+  Home home;
+  Agent agent;
+  Process shell_process(TEST_SHELL, home, agent_env(agent, "main,splash"), "shell");
+  EXPECT_EQ(agent.value("splash", "location.pathname"), "/splashscreen");
+  EXPECT_EQ(agent.value("main", R"((async () => {
+      window.beforeDeath = true;
+      history.pushState({}, "", "/user/member");
+      localStorage.setItem("heroui-theme", "light");
+      const rid = await call("plugin:store|load", {path: "config.dat"});
+      await call("plugin:store|set", {rid, key: "user", value: {token: "member token"}});
+      await call("plugin:store|save", {rid});
+      __LUDORA__.channels[41] = true;
+      call("download", {url: AGENT + "/slow.bin", file: "slow.zip", model: "1", onEvent: {__ludoraChannel: 41}});
+      return "started";
+    })())"),
+            "started");
+  ASSERT_TRUE(wait_until([&] { return agent.hits("/slow.bin") >= 1; }, 20s));
+  kill_web_processes(shell_process);
+
+  EXPECT_EQ(agent.value("main", R"((async () => {
+      const rid = await call("plugin:store|load", {path: "config.dat"});
+      return [typeof window.beforeDeath, location.pathname, localStorage.getItem("heroui-theme"),
+              await call("plugin:store|get", {rid, key: "user"}), typeof await call("get_recent_game")];
+    })())"),
+            json::parse(R"(["undefined", "/user/member", "light", {"token": "member token"}, "string"])"));
+  EXPECT_EQ(agent.value("splash", "location.pathname"), "/splashscreen");
+  const json later = agent.value("main", R"((async () => {
+      __LUDORA__.channels[41] = true;
+      await sleep(4000);
+      return received[41] || [];
+    })())");
+  EXPECT_EQ(later, json::array()) << later;
+  EXPECT_TRUE(shell_process.running());
+  const auto lines = death_lines(home);
+  EXPECT_THAT(lines, Contains("页面进程已结束（崩溃）: ludora://localhost/user/member，重新加载页面"));
+  EXPECT_THAT(lines, Contains("页面进程已结束（崩溃）: ludora://localhost/splashscreen，重新加载页面"));
+}
+
+// A page whose web process dies a third time within the minute is not loaded again unasked: a
+// dialog over its window asks, and its default loads the page again. Dying again soon asks at
+// once, and "退出程序" ends the program with 0. The hand-over is never made again.
+TEST(Shell, APageThatKeepsDyingIsNotLoadedInALoopButAsksTheMember) {
+  Home home;
+  Agent agent;
+  Process shell_process(TEST_SHELL, home, agent_env(agent, "main"), "shell");
+  const XWindow main = main_window_up(agent, shell_process);
+  const auto dialog = [&] {
+    std::optional<XWindow> found;
+    wait_until(
+        [&] {
+          for (const auto& w : visible_windows(shell_process.pid())) {
+            if (w.id != main.id) found = w;
+          }
+          return found.has_value();
+        },
+        20s);
+    return found;
+  };
+  const auto press_in = [](const XWindow& window, const std::string& keys) {
+    shell("xdotool windowactivate --sync " + window.id + " sleep 0.3 key --clearmodifiers " + keys);
+  };
+  for (int death = 1; death <= 2; ++death) {
+    EXPECT_EQ(agent.value("main", "window.beforeDeath = true"), true);
+    kill_web_processes(shell_process);
+    EXPECT_EQ(agent.value("main", "typeof window.beforeDeath"), "undefined") << death;
+  }
+  EXPECT_EQ(agent.value("main", "window.beforeDeath = true"), true);
+  kill_web_processes(shell_process);
+  const auto asking = dialog();
+  ASSERT_TRUE(asking) << describe(visible_windows(shell_process.pid()));
+  screenshot("page-keeps-dying");
+  EXPECT_TRUE(web_processes(shell_process.pid()).empty()) << "no page is loaded again unasked";
+  const auto lines = death_lines(home);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[2], "页面进程已结束（崩溃）: ludora://localhost/，接连结束，询问是否重新加载");
+
+  // "重新加载", the default: the page is back, the main window still the only one on screen.
+  press_in(*asking, "Return");
+  EXPECT_EQ(agent.value("main", "typeof window.beforeDeath"), "undefined");
+  EXPECT_EQ(agent.value("main", "call('set_complete', {task: 'frontend'})"), json());
+  EXPECT_TRUE(only_window_is(shell_process.pid(), 1300, 870)) << describe(visible_windows(shell_process.pid()));
+
+  kill_web_processes(shell_process);
+  const auto again = dialog();
+  ASSERT_TRUE(again);
+  press_in(*again, "shift+Tab Return");
+  EXPECT_EQ(shell_process.wait(20s), std::optional<int>(0)) << shell_process.err();
+}
+
 TEST(Shell, PagesWriteTheClipboardOnThePressAndReadItOnlyFromThePaste) {
   Home home;
   Agent agent;
@@ -690,7 +825,7 @@ pid_t ended_pid() {
 }
 
 TEST(Shell, TerminationSignalsEndTheRunAsTheTraysQuitDoes) {
-  for (int signal_number : {SIGTERM, SIGINT}) {
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(signal_number);
     Home home;
     // A run that died left its tray icon file; one of a run that goes on is not ours to remove.
@@ -742,6 +877,26 @@ TEST(Launcher, DesktopLauncherNamesItsInstalledIconAndSigtermEndsTheRun) {
   ASSERT_EQ(kill(launcher.pid(), SIGTERM), 0);
   EXPECT_EQ(launcher.wait(20s), std::optional<int>(0)) << launcher.err();
   EXPECT_TRUE(json::parse(read_text(home.app_data() / "config.dat"), nullptr, false).contains("gamePath"));
+}
+
+// True when the process catches the signal (its status lists the handlers it installed).
+bool catches(pid_t pid, int signal_number) {
+  std::smatch m;
+  const std::string status = read_text("/proc/" + std::to_string(pid) + "/status");
+  if (!std::regex_search(status, m, std::regex(R"(SigCgt:\s*([0-9a-f]+))"))) return false;
+  return ((std::stoull(m[1], nullptr, 16) >> (signal_number - 1)) & 1) != 0;
+}
+
+// A termination request in the first moments of the start, before the launcher has taken its
+// instance guard or built a window, ends the run as a later one does.
+TEST(Launcher, TerminationRequestDuringTheStartEndsTheRunWithZero) {
+  Home home;
+  Process launcher(LAUNCHER, home, {}, "launcher");
+  const fs::path lock = home / "run/tevrin-Ludora/tevrin-Ludora.lock";
+  ASSERT_TRUE(wait_until([&] { return catches(launcher.pid(), SIGTERM) || !launcher.running(); }, 30s, 1ms));
+  EXPECT_FALSE(fs::exists(lock)) << "the request is watched only once the instance guard is taken";
+  ASSERT_EQ(kill(launcher.pid(), SIGTERM), 0);
+  EXPECT_EQ(launcher.wait(30s), std::optional<int>(0)) << launcher.err();
 }
 
 TEST(Shell, SplashPageIsRefusedPlugins) {

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -88,6 +89,51 @@ Result<bool> create_new_file(const std::filesystem::path& path, std::string_view
     return error;
   }
   return true;
+}
+
+namespace {
+
+// The new file of a write of path: in its folder, named after it (mkostemp fills in the X).
+std::filesystem::path copy_pattern(const std::filesystem::path& path) {
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  return folder / ("." + path.filename().string() + ".XXXXXX");
+}
+
+bool is_copy_of(const std::string& name, const std::string& pattern) {
+  constexpr std::size_t filled = 6;
+  const std::string prefix = pattern.substr(0, pattern.size() - filled);
+  return name.size() == pattern.size() && name.starts_with(prefix) &&
+         name.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", prefix.size()) ==
+             std::string::npos;
+}
+
+}  // namespace
+
+Result<void> remove_leftover_copies(const std::filesystem::path& link) {
+  auto resolved = link_target(link);
+  if (!resolved) return resolved.failure();
+  std::optional<std::string> failed;
+  for (const std::filesystem::path& path : {link, resolved.value()}) {
+    const std::filesystem::path pattern = copy_pattern(path);
+    const std::string pattern_name = pattern.filename().string();
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(pattern.parent_path(), error), end; !error && entry != end;
+         entry.increment(error)) {
+      const std::filesystem::path& copy = entry->path();
+      struct stat info {};
+      // Only files: a folder or anything else of such a name is no copy of ours.
+      if (!is_copy_of(copy.filename().string(), pattern_name) || ::lstat(copy.c_str(), &info) != 0 ||
+          !S_ISREG(info.st_mode)) {
+        continue;
+      }
+      if (::unlink(copy.c_str()) != 0 && errno != ENOENT && !failed) failed = os_error(copy.string());
+    }
+    if (error && error != std::errc::no_such_file_or_directory && !failed) {
+      failed = pattern.parent_path().string() + ": " + error.message();
+    }
+  }
+  if (failed) return Error{*failed};
+  return {};
 }
 
 Result<void> write_file_atomically(const std::filesystem::path& link, std::string_view content) {

@@ -58,7 +58,7 @@ Result<void> watch_termination_requests(std::function<void()> on_request) {
   sigemptyset(&action.sa_mask);
   // Calls under way in other threads go on rather than failing with EINTR.
   action.sa_flags = SA_RESTART;
-  for (int signal_number : {SIGTERM, SIGINT}) {
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP}) {
     if (::sigaction(signal_number, &action, nullptr) != 0) return Error{os_error("sigaction")};
   }
   return {};

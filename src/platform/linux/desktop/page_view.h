@@ -1,8 +1,10 @@
 #pragma once
-// The web view of one window: the page scripts and message handlers of the own pages, the replies
-// that settle a page's promise, script evaluated into the page, and what its page may open.
+// The web view of one window and the life of its page: what the page may load and open, the
+// messages its document posts, script evaluated into it, and a web process that dies under it.
 #include <webkit2/webkit2.h>
 
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -10,6 +12,8 @@
 #include <utility>
 
 #include "platform/desktop.h"
+#include "platform/linux/desktop/glib_handles.h"
+#include "platform/linux/desktop/page_stopped_dialog.h"
 
 namespace ludora::platform::gtk {
 
@@ -19,6 +23,7 @@ struct PageViewSetup {
   std::string own_origin;         // of the app's pages, "ludora://localhost"
   std::string own_origin_script;  // injected into the top frame of own pages
   bool automated = false;         // the view may be driven by a WebDriver session
+  bool dark = false;              // the window takes the dark theme
 };
 
 struct PageViewEvents {
@@ -27,13 +32,16 @@ struct PageViewEvents {
   std::function<void(std::string origin, std::string document, std::string body, Reply reply)> on_call;
   std::function<void()> on_drag;   // the page asks to move the window by its held button
   std::function<void()> on_close;  // a driver closes the view
+  std::function<void()> on_quit;   // the member chose to end the program after the page kept stopping
 };
 
 class ScriptBatch;
+class PageReplies;
 
 class PageView {
  public:
   PageView(const PageViewSetup& setup, PageViewEvents events);
+  ~PageView();
   PageView(const PageView&) = delete;
   PageView& operator=(const PageView&) = delete;
 
@@ -51,6 +59,10 @@ class PageView {
   // The view is gone with its window; scripts still queued fail.
   void forget();
 
+  // A page whose web process died this often within this time is not loaded again unasked.
+  static constexpr int deaths_before_asking = 3;
+  static constexpr std::chrono::seconds death_window{60};
+
  private:
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                              gpointer self);
@@ -61,15 +73,24 @@ class PageView {
   static void on_close(WebKitWebView*, gpointer self);
   static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer self);
   // The calling document and its message, as the relay posts them; nothing when malformed.
   struct Posted;
   static std::optional<Posted> unwrap(JSCValue* value);
+  // What belonged to the document that died goes; the page loads again where it was, or, when
+  // it keeps dying, the member is asked.
+  void page_died(WebKitWebProcessTerminationReason reason);
+  void load_again();
 
   std::string own_origin_;
   PageViewEvents events_;
   WebKitWebView* view_ = nullptr;
+  std::string address_;  // the last address loaded, for a page that died before it had one
   bool navigating_ = false;
-  std::shared_ptr<ScriptBatch> batch_;  // answers to the page wait for it (see PendingReply)
+  std::shared_ptr<ScriptBatch> batch_;                        // answers to the page wait for it
+  std::shared_ptr<PageReplies> replies_;                      // the answers the page waits for
+  std::deque<std::chrono::steady_clock::time_point> deaths_;  // of the web process, within the window
+  PageStoppedDialog stopped_dialog_;
 };
 
 }  // namespace ludora::platform::gtk

@@ -103,7 +103,10 @@ void GtkWindowHandle::create(const PageViewSetup& setup, GdkPixbuf* icon) {
   events.on_close = [this]() {
     if (alive()) gtk_widget_destroy(GTK_WIDGET(window_));
   };
-  page_ = std::make_unique<PageView>(setup, std::move(events));
+  events.on_quit = [this]() { host_.exit(0); };
+  PageViewSetup own = setup;
+  own.dark = spec_.dark;
+  page_ = std::make_unique<PageView>(own, std::move(events));
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, spec_.title.c_str());

@@ -1,0 +1,17 @@
+# Script mode: writes OUTPUT, a header holding each of SOURCES (the scripts put into the pages,
+# ";"-separated .js files) as a string constant named after its file.
+set(text "#pragma once\n// Generated from src/page_scripts/*.js at build time; edit those.\n#include <string_view>\n\nnamespace ludora::page_scripts {\n")
+set(delimiter "LUDORA_JS")
+foreach(source ${SOURCES})
+  get_filename_component(name ${source} NAME_WE)
+  file(READ ${source} content)
+  string(FIND "${content}" ")${delimiter}\"" clash)
+  if(NOT clash EQUAL -1)
+    message(FATAL_ERROR "${source} holds the delimiter )${delimiter}\"")
+  endif()
+  string(APPEND text "\ninline constexpr std::string_view ${name} = R\"${delimiter}(${content})${delimiter}\";\n")
+endforeach()
+string(APPEND text "\n}  // namespace ludora::page_scripts\n")
+file(WRITE ${OUTPUT}.new "${text}")
+file(COPY_FILE ${OUTPUT}.new ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.new)
