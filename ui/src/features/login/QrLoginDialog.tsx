@@ -1,9 +1,10 @@
-import { Link, Modal, ModalBody, ModalContent, Spinner } from "@heroui/react";
+import { Link, Modal, ModalContent, Spinner } from "@heroui/react";
 import { RedoOutlined } from "@ant-design/icons";
 import loginBackground from "@/assets/pictures/login-Bg1.svg";
 import { buildSettings } from "@/lib/buildSettings";
 import { modalMotion } from "@/lib/motion";
 import { pictureUrl, SiteConfig } from "@/state/siteConfig";
+import { DialogBody } from "@/components/DialogBody";
 import { useQrLogin } from "./useQrLogin";
 
 const agreementLink = "text-small text-slate-300 underline-offset-2";
@@ -26,7 +27,7 @@ export function QrLoginDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpe
       style={{ backgroundImage: `url(${loginBackground})` }}
     >
       <ModalContent>
-        <ModalBody className="flex flex-col items-center p-0">
+        <DialogBody className="flex flex-col items-center p-0">
           <div className="mt-[60px] mb-[18px] h-[45px] w-[185px]">
             {SiteConfig.logo && <img src={pictureUrl(SiteConfig.logo)} alt="" className="h-full w-full" />}
           </div>
@@ -54,7 +55,7 @@ export function QrLoginDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpe
               隐私声明
             </a>
           </p>
-        </ModalBody>
+        </DialogBody>
       </ModalContent>
     </Modal>
   );
