@@ -9,7 +9,7 @@ packages=(
   libicu-dev libssl-dev libbrotli-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev librsvg2-bin
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
-  fonts-droid-fallback fonts-noto-color-emoji
+  fonts-noto-cjk fonts-noto-color-emoji python3-fonttools python3-brotli
   xvfb xauth openbox dbus dbus-x11 x11-utils xdotool xclip imagemagick webkit2gtk-driver
   nginx-light tinyproxy desktop-file-utils openssl curl
   clang-tidy clang-format

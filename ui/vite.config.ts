@@ -3,9 +3,10 @@ import { defineConfig } from "vitest/config";
 import react from "@vitejs/plugin-react";
 import tailwindcss from "@tailwindcss/vite";
 
-// The body font is a system file: the style sheet's address of it resolves to that file, so the
-// build emits it without a copy in the source tree (scripts/prepare-assets.mjs checks it is there).
-const bodyFont = process.env.LUDORA_BODY_FONT ?? "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf";
+import { bodyFaces } from "./scripts/body-fonts.mjs";
+
+// The style sheet's addresses of the body font's embedded fallback resolve to the subsets that
+// scripts/prepare-assets.mjs makes, so the build emits them without a copy in the source tree.
 
 export default defineConfig({
   // Absolute asset paths: a reload of a nested route must still find /assets/.
@@ -13,7 +14,7 @@ export default defineConfig({
   plugins: [react(), tailwindcss()],
   resolve: {
     alias: {
-      "./assets/fonts/PingFang.ttf": bodyFont,
+      ...Object.fromEntries(bodyFaces.map((f) => [f.address, f.subset])),
       "@": fileURLToPath(new URL("./src", import.meta.url)),
     },
   },

@@ -481,6 +481,20 @@ export class Launcher {
     return this.driver.executeScript(script, ...args);
   }
 
+  /**
+   * Measures the page as it is laid out: `script` gets `box(element)` (its rounded client
+   * rectangle: left, top, right, bottom, width, height) beside the arguments, and its result is
+   * returned. For checks of the sizes and gaps a screen is drawn with, never to act.
+   */
+  async measure(script, ...args) {
+    return this.read(
+      `const box = (e) => { const r = e.getBoundingClientRect();
+         return { left: Math.round(r.left), top: Math.round(r.top), right: Math.round(r.right), bottom: Math.round(r.bottom), width: Math.round(r.width), height: Math.round(r.height) }; };
+       ${script}`,
+      ...args,
+    );
+  }
+
   /** A picture of the window into build/screenshots/, after two animation frames so that it shows the current DOM. */
   async screenshot(name) {
     await this.driver.executeAsyncScript('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');

@@ -31,14 +31,21 @@ async function shows(app, { css, text, without }) {
   return (await app.elements(text)).length > 0;
 }
 
-journey('every route opens from the title bar and the member-centre menu with its own content and no console error', async ({ service, launch }) => {
+journey('every route opens from the title bar and the member-centre menu with its own content, in both themes, and no console error', async ({ service, launch }) => {
   const app = await launch();
   await loginByQr(app, service);
   for (const route of routes) {
     await route.open(app);
     await waitFor(async () => new URL(await app.driver.getCurrentUrl()).pathname === route.path, { timeout: 8000, what: `the route ${route.path}` });
     await waitFor(() => shows(app, route.shows), { timeout: 10000, what: `the content of ${route.path}` });
-    await app.screenshot('route' + (route.path === '/' ? '-home' : route.path.replaceAll('/', '-')));
+    // Each page in both themes: dark (the default), then light and back.
+    const name = 'route' + (route.path === '/' ? '-home' : route.path.replaceAll('/', '-'));
+    await app.screenshot(name);
+    await app.clickLabel('Switch to light mode');
+    await app.byLabel('Switch to dark mode');
+    await app.screenshot(name + '-light');
+    await app.clickLabel('Switch to dark mode');
+    await app.byLabel('Switch to light mode');
     // The other pages' content is gone.
     for (const other of routes) {
       if (other.path !== route.path) assert.equal(await shows(app, other.shows), false, `${route.path} shows nothing of ${other.path}`);

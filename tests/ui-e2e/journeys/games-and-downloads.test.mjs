@@ -71,6 +71,13 @@ journey('the home page shows the featured games advancing by themselves, the tab
   await waitFor(async () => (await cardIds(app)).length === listed.length, { what: 'the game cards' });
   assert.deepEqual(await cardIds(app), listed.map((g) => g.gamelist_id));
   await app.screenshot('home');
+  // The current slide's heading starts clear of the "Previous slide" button.
+  const slideshow = await app.measure(
+    `const previous = box(document.querySelector('[aria-label="Previous slide"]'));
+     const heading = box(document.querySelector('[data-testid=slideshow] [aria-current=true] h2'));
+     return heading.left - previous.right;`,
+  );
+  assert.ok(slideshow > 0, `the heading starts ${slideshow} px right of the previous button`);
 
   await clickTab(app, 'top');
   await waitFor(async () => JSON.stringify(await cardIds(app)) === JSON.stringify(listed.filter((g) => g.hot == 1).map((g) => g.gamelist_id)), { what: 'the recommended games' });
@@ -127,6 +134,13 @@ journey('logged in, a game downloads with rising progress into the game folder a
   const fill = await app.read('return document.querySelector("[data-testid=download-fill]").style.width;');
   assert.ok(parseFloat(fill) > 0 && parseFloat(fill) < 100, `fill ${fill}`);
   await app.screenshot('download-dialog');
+  // The dialog as high as its 600 x 596 picture; the label 15 px below the bar.
+  const downloadLayout = await app.measure(
+    `const bar = document.querySelector('[role=progressbar]').parentElement;
+     const dialog = box(bar.closest('section'));
+     return { dialog: [dialog.width, dialog.height], belowBar: box(bar.nextElementSibling).top - box(bar).bottom };`,
+  );
+  assert.deepEqual(downloadLayout, { dialog: [600, 596], belowBar: 15 });
   assert.ok(remaining(later) < remaining(first));
 
   await waitFor(async () => (await progressText(app)) === null, { timeout: patience, what: 'the dialog to close' });
@@ -226,6 +240,10 @@ journey('the details page shows the pictures, an opening time counting down each
   const after = await waitFor(async () => (await badge()) !== before && badge(), { timeout: 2500, what: 'the next second' });
   assert.match(after, /^距离开服还有(01时)?\d\d分\d\d秒\.$/);
   await app.screenshot('details');
+  const startButton = await app.measure(
+    `const button = [...document.querySelectorAll('button')].find((b) => b.textContent.trim() === '启动游戏'); return box(button).height;`,
+  );
+  assert.equal(startButton, 40, 'the start button keeps its height');
   await app.clickText('返回');
   await waitFor(async () => (await app.driver.getCurrentUrl()).replace(/\/$/, '').endsWith('localhost'), { what: 'the home page' });
   await app.find('[data-testid=slideshow]');

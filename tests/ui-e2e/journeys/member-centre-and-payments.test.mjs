@@ -30,6 +30,29 @@ async function openStoredValue(app) {
   await app.waitForText('¥ 30元');
 }
 
+/**
+ * How far (px) the middle of each field row of the dialog `box` lies from the dialog's middle: a
+ * row is a field's label and input with the button joined to it.
+ */
+const fieldOffsets = (app, box) =>
+  app.measure(
+    `const dialog = box(arguments[0]);
+     return [...arguments[0].querySelectorAll('input:not([type=radio])')].map((input) => {
+       const field = input.closest('[data-slot=base]');
+       const parts = [field, ...[...field.parentElement.children].filter((e) => e.tagName === 'BUTTON')].map(box);
+       const left = Math.min(...parts.map((p) => p.left)), right = Math.max(...parts.map((p) => p.right));
+       return Math.round((left + right) / 2 - (dialog.left + dialog.right) / 2);
+     });`,
+    box,
+  );
+
+/** Fails unless every field row of the dialog `box` sits in the dialog's middle (within 2 px). */
+async function assertFieldsCentred(app, box, count) {
+  const offsets = await fieldOffsets(app, box);
+  assert.equal(offsets.length, count, 'the fields of the dialog');
+  assert.ok(offsets.every((o) => Math.abs(o) <= 2), `fields off the dialog's middle by ${offsets} px`);
+}
+
 /** The dialog that shows `title`, once its opening motion has settled. */
 async function dialog(app, title) {
   await app.waitForText(title);
@@ -152,6 +175,7 @@ journey('a mobile number is bound and changed with the SMS codes the service sen
   const first = await waitFor(() => codeFor('13912345678'), { what: 'the SMS code' });
   await typeInto(app, '请输入手机验证码.', first);
   await app.screenshot('mobile-dialog');
+  await assertFieldsCentred(app, box, 2);
   await press(app, box, '提交绑定');
   await app.waitForText('手机号绑定成功');
   await app.waitForText('139****5678');
@@ -190,6 +214,7 @@ journey('an invite code binds while the programme runs and is refused once it ha
   await app.clickText('绑定邀请码');
   let box = await dialog(app, '绑定邀请码得好礼');
   await app.waitForText('绑定邀请码 赠送 10 福利金');
+  await assertFieldsCentred(app, box, 1);
   await typeInto(app, '请输入邀请码.', 'TV8888');
   await press(app, box, '提交绑定');
   await app.waitForText('邀请绑定功能暂未开启.');
@@ -210,6 +235,7 @@ journey('an invite code binds while the programme runs and is refused once it ha
   await app.waitForText('QQ号输入错误,请输入正确QQ号');
   await typeInto(app, '请输入联系QQ.', '28374651');
   await app.screenshot('real-name-form');
+  await assertFieldsCentred(app, box, 3);
   await press(app, box, '提交认证');
   await app.waitForText('实名认证成功');
   await app.waitForText('李白');
@@ -244,6 +270,17 @@ journey('a recharge exchange from the member centre and from a game card sends t
   await app.waitForText('绑定元宝');
   await fillExchange(app, box, { account: 'yx8888', amount: 100, payWith: '苍穹币' });
   await app.screenshot('exchange-dialog');
+  // The option cards' label and description sit in the card's middle.
+  const optionOffsets = await app.measure(
+    `return [...arguments[0].querySelectorAll('label[data-selected]')].map((card) => {
+       const text = document.createRange();
+       text.selectNodeContents(card.children[1]);
+       const t = text.getBoundingClientRect(), c = box(card);
+       return [Math.round((t.left + t.right) / 2 - (c.left + c.right) / 2), Math.round((t.top + t.bottom) / 2 - (c.top + c.bottom) / 2)];
+     });`,
+    box,
+  );
+  assert.ok(optionOffsets.length > 0 && optionOffsets.flat().every((o) => Math.abs(o) <= 2), `option contents off their cards' middle: ${JSON.stringify(optionOffsets)}`);
   await press(app, box, '立即充值');
   await app.waitForText('充值成功', { exact: false });
   let sent = (await bodiesSent(service, '/api/Member/Api/gameExchangeHandle')).at(-1);
@@ -289,10 +326,27 @@ journey('a top-up and a membership are paid by QR code: the service confirms, th
   const member = await loginByQr(app, service);
   await openStoredValue(app);
   await app.screenshot('stored-value');
+  // Each tier's badge 240 x 160, above the heading "会员权益" below the banner.
+  const badges = await app.measure(
+    `return [...document.querySelectorAll('[data-tier-card]')].map((card) => {
+       const badge = box(card.querySelector('[data-testid=tier-badge]')), heading = box(card.children[1]);
+       return [badge.width, badge.height, badge.bottom <= heading.top];
+     });`,
+  );
+  assert.ok(badges.length > 0);
+  assert.deepEqual(badges, badges.map(() => [240, 160, true]));
 
   await app.clickText('¥ 30元');
   await app.clickText('微信');
   await waitFor(async () => (await app.read('return document.querySelector("[data-testid=credited-total]").textContent;')) === '315', { what: 'the credited total' });
+  // The two chosen cards carry the 18 x 18 tick in their very corner.
+  const ticks = await app.measure(
+    `return [...document.querySelectorAll('[data-testid=corner-tick]')].map((tick) => {
+       const t = box(tick), card = box(tick.closest('label'));
+       return [t.width, t.height, card.right - t.right, card.bottom - t.bottom];
+     });`,
+  );
+  assert.deepEqual(ticks, [[18, 18, 0, 0], [18, 18, 0, 0]]);
   await typeInto(app, '请输入联系QQ', '28374651');
   await app.clickText('立即充值');
   await app.waitForText('订单创建成功,请扫码支付');
@@ -307,6 +361,8 @@ journey('a top-up and a membership are paid by QR code: the service confirms, th
   await app.waitForText('升级会员（补差价 68 元）');
   await app.clickText('升级会员（补差价 68 元）');
   let box = await dialog(app, '开通会员');
+  await app.screenshot('membership-dialog');
+  assert.deepEqual(await app.measure(`const b = box(arguments[0].querySelector('[data-testid=tier-badge]')); return [b.width, b.height];`, box), [160, 110]);
   await press(app, box, '确定支付');
   ({ outTradeNo } = await paymentDialog(app, service, 68));
   const vip = (await bodiesSent(service, '/api/Pays/CreatePayment')).at(-1);

@@ -49,6 +49,14 @@ journey('the QR dialog logs the member in, greets the account and stores a prote
   await waitFor(() => app.read('return arguments[0].complete && arguments[0].naturalWidth > 0', picture), { what: 'the QR picture' });
   await app.waitForText('点击刷新二维码');
   await app.screenshot('qr-dialog');
+  // From the top: the 185 x 45 logo box 18 px above the QR box, the refresh link, and the
+  // agreement line 4 px below it.
+  const qrLayout = await app.measure(
+    `const qr = arguments[0].parentElement, logo = qr.previousElementSibling, link = qr.nextElementSibling, line = link.nextElementSibling;
+     return { logo: [box(logo).width, box(logo).height], aboveQr: box(qr).top - box(logo).bottom, qr: [box(qr).width, box(qr).height], belowLink: box(line).top - box(link).bottom };`,
+    picture,
+  );
+  assert.deepEqual(qrLayout, { logo: [185, 45], aboveQr: 18, qr: [250, 250], belowLink: 4 });
 
   await app.noteTexts();
   const { tickets } = await service.authorize();

@@ -42,6 +42,17 @@ function pad2(n) {
   return String(n).padStart(2, '0');
 }
 
+// The member record as the service answers it: the expiry, kept in Unix seconds, as the date
+// text a member is shown (0 while there is none).
+export function memberAnswer(m) {
+  const answer = structuredClone(m);
+  if (m.etime > 0) {
+    const d = new Date(m.etime * 1000);
+    answer.etime = `${d.getFullYear()}-${pad2(d.getMonth() + 1)}-${pad2(d.getDate())} ${pad2(d.getHours())}:${pad2(d.getMinutes())}:${pad2(d.getSeconds())}`;
+  }
+  return answer;
+}
+
 export class MemberState {
   // options: loginDelayMs (-1: tickets wait for the control request),
   // orderPolls (status polls before an order counts as paid), gameCount
@@ -258,7 +269,7 @@ export class MemberState {
   }
 
   userInfo(m) {
-    return ok(structuredClone(m), '获取成功');
+    return ok(memberAnswer(m), '获取成功');
   }
 
   // --- sign-in and daily gift ---

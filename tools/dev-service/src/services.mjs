@@ -6,7 +6,7 @@ import { checkChannelKey } from './cipher.mjs';
 import { Faults, Recorder, makeListener, send, sendJson } from './http-kit.mjs';
 import { GeoService } from './geo-service.mjs';
 import { memberHandler } from './member-service.mjs';
-import { MemberState } from './member-state.mjs';
+import { MemberState, memberAnswer } from './member-state.mjs';
 import { PushEndpoint } from './push-endpoint.mjs';
 import { UpdateServer } from './update-server.mjs';
 
@@ -122,7 +122,7 @@ export async function startServices(options = {}) {
         }
         case 'GET /__control/state':
           sendJson(res, {
-            members: [...state.members.values()],
+            members: [...state.members.values()].map(memberAnswer),
             sms: state.sms,
             orders: [...state.orders.entries()].map(([outTradeNo, { kind, memberId, payAmount, polls, paid }]) => ({ outTradeNo, kind, memberId, payAmount, polls, paid })),
             usedGiftCodes: [...state.usedGiftCodes.keys()],

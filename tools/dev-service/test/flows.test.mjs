@@ -146,7 +146,7 @@ describe('member actions change the record', () => {
     const m = await member(svc, newcomer);
     assert.equal(m.membervips_id, 2);
     assert.equal(m.vips_name, '2');
-    assert.ok(m.etime > Date.now() / 1000);
+    assert.ok(Date.parse(m.etime.replace(' ', 'T')) > Date.now(), m.etime);
     const tiers = (await call(svc, 'GET', '/api/Member/Api/rechargeGiftListAndMemberList', { token: newcomer })).json.vips;
     assert.deepEqual(tiers.map((v) => v.buy.status), [0, 2, 1]);
     assert.equal(tiers[2].buy.price, '200');

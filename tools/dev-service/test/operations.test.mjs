@@ -7,7 +7,7 @@ import { call, control, login, start } from './helpers.mjs';
 const MEMBER_RECORD = [
   ['memberlist_id', 'number'], ['openid', 'string'], ['username', 'string'], ['nickname', 'string'], ['headimg', 'string'],
   ['mobile', 'string'], ['growthval', 'string'], ['bal', 'string'], ['integral', 'string'], ['gbal', 'string'],
-  ['gird', 'string'], ['gold', 'string'], ['isign', 'number'], ['etime', 'number'], ['ip', 'string'],
+  ['gird', 'string'], ['gold', 'string'], ['isign', 'number'], ['etime', 'string'], ['ip', 'string'],
   ['login_time', 'number'], ['create_time', 'number'], ['membervips_id', 'number'], ['real_name', 'string'], ['sfnum', 'string'],
   ['qq', 'string'], ['name', 'string'], ['qdhd', 'string'], ['vips_name', 'string'], ['mark', 'string'],
   ['edu', 'string'], ['vips', 'string'], ['czed', 'string'], ['distuser_id', 'string'], ['pts', 'object'],
@@ -63,6 +63,8 @@ describe('answer forms of the 31 operations', () => {
       assert.deepEqual(Object.keys(j.data), MEMBER_RECORD.map(([k]) => k));
       for (const [k, t] of MEMBER_RECORD) assert.equal(typeOf(j.data[k]), t, k);
       assert.ok(j.data.memberlist_id > 0);
+      // The expiry comes as the date text a member is shown, not as Unix seconds.
+      assert.match(j.data.etime, /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d$/);
     }],
     ['get_game_list', 'GET', '/index/Index/getGameList', false, null, (j) => {
       listOf(j.data, GAME, 'games');

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -113,15 +114,21 @@ TEST(LauncherTable, ServesWhatTheIndexPageAndTheStyleSheetLoad) {
   EXPECT_EQ(css.key, sheet[1].str());
   EXPECT_EQ(css.content_type, "text/css");
 
-  // The system's copy of the font may come first; the embedded file is the fallback.
-  std::smatch font_url;
+  // Each weight of the body font: the system's copy may come first; the embedded subset is the fallback.
   const std::string sheet_text = text(css);
-  ASSERT_TRUE(std::regex_search(sheet_text, font_url,
-                                std::regex(R"re(font-family:"?PingFang"?;src:(?:local\([^)]*\),)*url\(([^)]+)\))re")));
-  auto font = must_find(table, font_url[1]);
-  EXPECT_EQ(font.key, font_url[1].str());
-  EXPECT_EQ(font.content_type, "font/ttf");
-  EXPECT_TRUE(text(font) == read_file(BODY_FONT)) << "the body font arrives byte for byte";
+  const std::regex face(R"re(font-family:"?PingFang"?;src:(?:local\([^)]*\),)*url\(([^)]+)\)[^}]*font-weight:(\d+))re");
+  std::map<std::string, std::string> expected{{"400", BODY_FONT_REGULAR}, {"700", BODY_FONT_BOLD}};
+  for (auto it = std::sregex_iterator(sheet_text.begin(), sheet_text.end(), face); it != std::sregex_iterator(); ++it) {
+    const auto& found = *it;
+    auto weight = expected.find(found[2].str());
+    ASSERT_NE(weight, expected.end()) << "a face of weight " << found[2];
+    auto font = must_find(table, found[1]);
+    EXPECT_EQ(font.key, found[1].str());
+    EXPECT_EQ(font.content_type, "font/woff2");
+    EXPECT_TRUE(text(font) == read_file(weight->second)) << "the weight " << weight->first << " arrives byte for byte";
+    expected.erase(weight);
+  }
+  EXPECT_TRUE(expected.empty()) << "the style sheet names both weights of the body font";
 }
 
 TEST(LauncherTable, DefaultWindowIconIsA32By32RgbaPng) {

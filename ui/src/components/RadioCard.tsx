@@ -16,10 +16,11 @@ const members = {
 
 type Member = keyof typeof members;
 
+// The label spans the whole card, so that centred content sits in the card's middle.
 const layoutClass: Record<Layout, string> = {
-  described: "flex items-center justify-center gap-1",
+  described: "flex w-full items-center justify-center gap-1",
   filled: "flex w-full items-center gap-4",
-  centred: "flex items-center justify-center",
+  centred: "flex w-full items-center justify-center",
 };
 
 type CardProps = Omit<RadioProps, "children"> & { children?: ReactNode; description?: ReactNode; className?: string };
@@ -55,7 +56,9 @@ function OptionCard({ member, children, description, className, ...props }: Card
           alt=""
           width={18}
           height={18}
-          className="absolute bottom-0 right-0 rounded-br-[7px]"
+          // Sized by class too (the base style's height:auto would keep the picture's own ratio),
+          // and set over the 2 px border of a selected card, so that it sits in its very corner.
+          className="absolute -bottom-[2px] -right-[2px] h-[18px] w-[18px] max-w-none rounded-br-[7px]"
           data-testid="corner-tick"
         />
       )}

@@ -1,10 +1,11 @@
 import type { ReactNode } from "react";
-import { Modal, ModalBody, ModalContent, ModalFooter, ModalHeader } from "@heroui/react";
+import { Modal, ModalContent, ModalFooter, ModalHeader } from "@heroui/react";
 import type { MotionProps } from "framer-motion";
 import titleBackground from "@/assets/pictures/dialog-title_bg.svg";
 import { mergeClasses } from "@/lib/mergeClasses";
 import { DialogBoundary } from "./ErrorBoundary";
 import { modalCloseButton } from "@/components/ModalCloseButton";
+import { DialogBody } from "@/components/DialogBody";
 
 interface TitledModalProps {
   title: ReactNode;
@@ -48,7 +49,7 @@ export function TitledModal({ title, isOpen, onClose, width, motion, titleBackdr
           {title}
         </ModalHeader>
         <DialogBoundary isOpen={isOpen}>
-          <ModalBody className="bg-background py-6">{children}</ModalBody>
+          <DialogBody className="bg-background py-6">{children}</DialogBody>
           {footer && <ModalFooter className="bg-background">{footer}</ModalFooter>}
         </DialogBoundary>
       </ModalContent>

@@ -1,5 +1,5 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
-import { Modal, ModalBody, ModalContent } from "@heroui/react";
+import { Modal, ModalContent } from "@heroui/react";
 import { motion, type MotionProps } from "framer-motion";
 import { Channel, callBackend, CommandNames, exceptionText, failureText, invoke, nativeFailureText } from "@/api";
 import { toast } from "@/lib/toast";
@@ -7,6 +7,7 @@ import { modalMotion } from "@/lib/motion";
 import downBg from "@/assets/pictures/down-bg.svg";
 import barFrame from "@/assets/pictures/startProgressBar3.svg";
 import barFill from "@/assets/pictures/startProgressBar.svg";
+import { DialogBody } from "@/components/DialogBody";
 import { downloadTarget, progressLabel, type DownloadModel, type DownloadRecord } from "./downloadTarget";
 
 export interface DownloadDialogProps {
@@ -138,7 +139,8 @@ export function DownloadDialog({ model, data, isOpen, onOpenChange }: DownloadDi
       motionProps={modalMotion as MotionProps}
       classNames={{
         backdrop: "bg-black/50",
-        base: "w-[600px] max-w-[600px] border border-[#292f46] shadow-none",
+        // As high as its background picture, which shows whole.
+        base: "h-[596px] w-[600px] max-w-[600px] border border-[#292f46] shadow-none",
       }}
     >
       <ModalContent
@@ -151,14 +153,14 @@ export function DownloadDialog({ model, data, isOpen, onOpenChange }: DownloadDi
         }}
       >
         {/* The 578 px bar centred in the 598 px inside the border. */}
-        <ModalBody className="px-[10px] pb-8">
+        <DialogBody className="px-[10px] pb-8">
           <DownloadProgress
             totalMb={totalMb}
             percent={progress.percent}
             downloadedMb={progress.downloaded}
             waiting={waiting}
           />
-        </ModalBody>
+        </DialogBody>
       </ModalContent>
     </Modal>
   );

@@ -127,7 +127,8 @@ export function GameDetails({ game, loading }: { game: GameRecord | null; loadin
       <div className="flex h-[300px] gap-2">
         <Pictures game={game} />
         <Card className="h-[300px] w-3/12">
-          <CardBody className="flex flex-col gap-2">
+          {/* Nothing shrinks when wrapped chips or buttons fill the card: the body scrolls instead. */}
+          <CardBody className="flex flex-col gap-2 [&>*]:shrink-0">
             <h1 className="text-2xl font-bold">
               <ShimmerText>{game.name ?? ""}</ShimmerText>
             </h1>

@@ -79,7 +79,8 @@ export function Slideshow({ items = [], autoPlay = true, interval = 3000, loadin
         >
           <img src={entry.img} alt={entry.name} className="h-full w-full object-cover transition-transform duration-500 group-hover:scale-105" />
           <div className="absolute inset-0 bg-gradient-to-r from-black/50 to-transparent" />
-          <div className="absolute bottom-10 left-10 flex flex-col gap-2">
+          {/* Clear of the "Previous slide" button at the left edge. */}
+          <div className="absolute bottom-10 left-20 flex flex-col gap-2">
             <h2 className="text-4xl font-bold">
               {/* Over the picture and its dark shade in either theme. */}
               <ShimmerText className="text-white/80">{entry.name ?? ""}</ShimmerText>

@@ -1,10 +1,11 @@
-import { Link, Modal, ModalBody, ModalContent, Spinner } from "@heroui/react";
+import { Link, Modal, ModalContent, Spinner } from "@heroui/react";
 import { RedoOutlined } from "@ant-design/icons";
 import loginBackground from "@/assets/pictures/login-Bg1.svg";
 import { boundedDialog } from "@/components/ErrorBoundary";
 import { buildSettings } from "@/lib/buildSettings";
 import { modalMotion } from "@/lib/motion";
 import { pictureUrl, SiteConfig } from "@/state/siteConfig";
+import { DialogBody } from "@/components/DialogBody";
 import { useQrLogin } from "./useQrLogin";
 import { modalCloseButton } from "@/components/ModalCloseButton";
 
@@ -29,7 +30,7 @@ function QrLoginDialogView({ isOpen, onOpenChange }: { isOpen: boolean; onOpenCh
       style={{ backgroundImage: `url(${loginBackground})` }}
     >
       <ModalContent>
-        <ModalBody className="flex flex-col items-center p-0">
+        <DialogBody className="flex flex-col items-center p-0">
           <div className="mt-[60px] mb-[18px] h-[45px] w-[185px]">
             {SiteConfig.logo && <img src={pictureUrl(SiteConfig.logo)} alt="" className="h-full w-full" />}
           </div>
@@ -62,7 +63,7 @@ function QrLoginDialogView({ isOpen, onOpenChange }: { isOpen: boolean; onOpenCh
               隐私声明
             </a>
           </p>
-        </ModalBody>
+        </DialogBody>
       </ModalContent>
     </Modal>
   );

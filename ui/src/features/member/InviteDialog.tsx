@@ -8,7 +8,7 @@ import { looseNumber } from "@/lib/types";
 import { getToken } from "@/state/member";
 import { useRefresh } from "@/state/refresh";
 import { SiteConfig } from "@/state/siteConfig";
-import { closeSoon } from "./formRecord";
+import { closeSoon, fieldClasses } from "./formRecord";
 import { serviceAction } from "./serviceAction";
 
 /** Binds an invite code while the site's invite programme runs. */
@@ -61,7 +61,7 @@ export function InviteDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpen
           placeholder="请输入邀请码."
           value={code}
           onValueChange={setCode}
-          classNames={{ mainWrapper: "w-[280px]" }}
+          classNames={fieldClasses("w-[280px]")}
         />
         {running && (
           <p className="text-small font-bold text-primary-600">

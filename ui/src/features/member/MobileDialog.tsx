@@ -6,7 +6,7 @@ import { scaleMotion } from "@/lib/motion";
 import { toast } from "@/lib/toast";
 import { useRefresh } from "@/state/refresh";
 import { currentMemberId } from "@/state/member";
-import { closeSoon } from "./formRecord";
+import { closeSoon, fieldClasses } from "./formRecord";
 import { serviceAction } from "./serviceAction";
 import { useCountdown } from "./useCountdown";
 
@@ -96,8 +96,8 @@ export function MobileDialog({ model, isOpen, onOpenChange }: MobileDialogProps)
       }
     >
       {model === 0 && (
-        <div className="text-center">
-          <p className="text-[#333]">绑定手机号可以使用手机号登录</p>
+        <div className="mb-5 text-center">
+          <p className="text-[#333] dark:text-default-600">绑定手机号可以使用手机号登录</p>
           <p className="text-small text-[#c4b7aa]">已注册过的手机号无法绑定</p>
         </div>
       )}
@@ -110,7 +110,7 @@ export function MobileDialog({ model, isOpen, onOpenChange }: MobileDialogProps)
             placeholder="请输入手机号码."
             value={record.mobile}
             onValueChange={(value) => update("mobile", value)}
-            classNames={{ mainWrapper: "w-[150px]", inputWrapper: "rounded-r-none h-10" }}
+            classNames={fieldClasses("w-[150px]", "rounded-r-none h-10")}
           />
           <Button
             color="primary"
@@ -128,7 +128,7 @@ export function MobileDialog({ model, isOpen, onOpenChange }: MobileDialogProps)
           placeholder="请输入手机验证码."
           value={record.verify}
           onValueChange={(value) => update("verify", value)}
-          classNames={{ mainWrapper: "w-[230px]" }}
+          classNames={fieldClasses("w-[230px]")}
         />
       </div>
     </TitledModal>

@@ -69,13 +69,14 @@ export function ProfileCard({ user }: { user: MemberRecord }) {
           </Button>
         )}
 
+        {/* The card stays light in the dark theme: the dividers take the text's colour, not the theme's. */}
         <div className="flex w-[60%] justify-between text-xl font-bold text-[#664630]">
           <span className="flex h-6 items-center gap-2">
-            ID<Divider orientation="vertical" />
+            ID<Divider orientation="vertical" className="bg-[#664630]/40" />
             {user.memberlist_id}
           </span>
           <span className="flex h-6 items-center gap-2">
-            账号<Divider orientation="vertical" />
+            账号<Divider orientation="vertical" className="bg-[#664630]/40" />
             {user.username}
           </span>
         </div>

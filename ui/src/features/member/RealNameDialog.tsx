@@ -7,7 +7,7 @@ import { modalMotion } from "@/lib/motion";
 import { toast } from "@/lib/toast";
 import { useRefresh } from "@/state/refresh";
 import { currentMemberId } from "@/state/member";
-import { closeSoon } from "./formRecord";
+import { closeSoon, fieldClasses } from "./formRecord";
 import { serviceAction } from "./serviceAction";
 
 /** The record `real_name_auth` takes, its keys in the order the service reads them. */
@@ -112,7 +112,7 @@ export function RealNameDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOp
               placeholder={placeholder}
               value={record[key]}
               onValueChange={(value) => setRecord((r) => ({ ...r, [key]: value }))}
-              classNames={{ mainWrapper: "w-[280px]" }}
+              classNames={fieldClasses("w-[280px]")}
             />
           ))}
         </div>

@@ -1,2 +1,13 @@
 /** Passes a close to the host 1 ms later, as the dialogs' own controls do. */
 export const closeSoon = (onOpenChange: (open: boolean) => void) => setTimeout(() => onOpenChange(false), 1);
+
+/**
+ * The kit's classes of a member dialog's field, its input `inputWidth` wide: the field is as wide
+ * as its label and input (the kit makes it full width), so that the dialog's column centres it.
+ */
+export const fieldClasses = (inputWidth: string, inputWrapper?: string) => ({
+  base: "w-auto",
+  label: "shrink-0",
+  mainWrapper: inputWidth,
+  ...(inputWrapper ? { inputWrapper } : {}),
+});

@@ -10,8 +10,7 @@ import { useOrderFlow } from "./orderFlow";
 import { PaymentDialog } from "./PaymentDialog";
 import { payMethodOptions } from "./PayMethodOptions";
 import { PlaceholderBars } from "./PlaceholderBars";
-
-export const whiteShimmer = "[background-image:linear-gradient(90deg,transparent,rgba(255,255,255,0.2),#fff,rgba(255,255,255,0.2),transparent)]";
+import { whiteShimmer } from "./whiteShimmer";
 
 function Banner({ tier, amount, height, badge }: { tier: MembershipTier; amount: string; height: number; badge: [number, number] }) {
   return (
@@ -21,7 +20,16 @@ function Banner({ tier, amount, height, badge }: { tier: MembershipTier; amount:
         <span className="text-[18px] italic text-primary">{amount}</span>
         <ShimmerText className={`text-[#A8836B] ${whiteShimmer}`}>开通即可获得相应权益{String(tier.youxiaoqi ?? "")}天</ShimmerText>
       </div>
-      <img src={pictureUrl(tier.mark)} alt="" width={badge[0]} height={badge[1]} className="absolute -top-[35px] right-0" />
+      {/* Sized by style: the base style's height:auto would draw the badge at its picture's own ratio. */}
+      <img
+        src={pictureUrl(tier.mark)}
+        alt=""
+        width={badge[0]}
+        height={badge[1]}
+        style={{ width: badge[0], height: badge[1] }}
+        className="absolute -top-[35px] right-0 max-w-none"
+        data-testid="tier-badge"
+      />
     </div>
   );
 }

@@ -58,7 +58,7 @@ export function PaymentDialog({ orderInfo, payType, isOpen, onOpenChange }: Paym
       <div className="flex items-center justify-center gap-1">
         {payType === "微信扫码" ? <WechatMark /> : <AlipayMark />}
         <span>请使用 {payType}，支付</span>
-        <span className="text-4xl font-bold text-red-800" data-testid="pay-amount">
+        <span className="text-4xl font-bold text-red-800 dark:text-red-400" data-testid="pay-amount">
           {String(orderInfo?.payAmount ?? "")}
         </span>
         <span>元</span>

@@ -10,6 +10,7 @@ import { useOrderFlow } from "./orderFlow";
 import { PaymentDialog } from "./PaymentDialog";
 import { payMethodOptions } from "./PayMethodOptions";
 import { PlaceholderBars } from "./PlaceholderBars";
+import { whiteShimmer } from "./whiteShimmer";
 
 const groupClasses = { label: "text-foreground", wrapper: "gap-3" };
 
@@ -48,7 +49,7 @@ export function TopUpForm({ Data, loading, user }: { Data: TopUpTier[]; loading:
                     <span className="absolute left-0 top-0 text-tiny font-bold text-white">{Number(tier.sum) + Number(tier.zs)}</span>
                   </span>
                   <span className="w-[150px] rounded-full border border-[#ffb82c] px-2 text-center text-small">
-                    {String(tier.sum)} <ShimmerText className="text-[#cf7013]">+{String(tier.zs)}赠送</ShimmerText>
+                    {String(tier.sum)} <ShimmerText className={`text-[#cf7013] ${whiteShimmer}`}>+{String(tier.zs)}赠送</ShimmerText>
                   </span>
                 </span>
                 <span className="text-large font-bold text-primary">¥ {String(tier.num)}元</span>

@@ -150,7 +150,8 @@ export const recordPages: Record<RecordKind, RecordPageShape> = {
         ]),
       operation: (row, { claim, claiming }) =>
         isCode(row.status, 1) ? (
-          <Button color="primary" size="sm" isLoading={claiming} onPress={() => claim(row)}>
+          // As high as the chips of the row, so that rows with a button are no taller than the others.
+          <Button color="primary" size="sm" className="h-6" isLoading={claiming} onPress={() => claim(row)}>
             领取
           </Button>
         ) : (
