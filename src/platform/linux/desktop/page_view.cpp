@@ -9,6 +9,7 @@
 
 #include "platform/linux/desktop/glib_handles.h"
 #include "platform/linux/desktop/main_queue.h"
+#include "platform/linux/desktop/rendering_mode.h"
 #include "platform/linux/desktop/uri_scheme.h"
 #include "platform/opener.h"
 
@@ -412,6 +413,7 @@ PageView::PageView(const PageViewSetup& setup, PageViewEvents events)
                                        nullptr));
   batch_ = std::make_shared<ScriptBatch>(view_);
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  apply_rendering_mode(settings, content.get(), own_pages);
   // Scripts write the clipboard on the user's press only, and read it only from the user's paste.
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   webkit_settings_set_enable_javascript(settings, TRUE);
