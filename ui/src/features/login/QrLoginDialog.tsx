@@ -21,6 +21,7 @@ export function QrLoginDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpe
       backdrop="blur"
       motionProps={modalMotion}
       classNames={{
+        backdrop: "flat:bg-overlay/50",
         base: "h-[480px] w-[392px] max-w-none border border-[rgba(191,34,17,0.4)] bg-center bg-no-repeat",
       }}
       style={{ backgroundImage: `url(${loginBackground})` }}
