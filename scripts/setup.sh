@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config ninja-build
   libcurl4-openssl-dev nlohmann-json3-dev libspdlog-dev libfmt-dev libboost-dev
   libicu-dev libssl-dev libbrotli-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev librsvg2-bin
+  libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev librsvg2-bin libegl-dev libgles-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libcpp-httplib-dev
   fonts-noto-cjk fonts-noto-color-emoji python3-fonttools python3-brotli
   xvfb xauth openbox dbus dbus-x11 x11-utils xdotool xclip imagemagick webkit2gtk-driver

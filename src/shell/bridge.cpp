@@ -10,6 +10,7 @@
 #include "common/json_depth.h"
 #include "core/settings_store.h"
 #include "page_scripts.h"
+#include "platform/memory.h"
 #include "shell/command_args.h"
 
 namespace ludora {
@@ -41,6 +42,17 @@ std::variant<std::shared_ptr<Channel>, std::string> resolve_channel(const PageCh
 
 // The store names pages may open: only the ones the interface uses.
 constexpr std::string_view page_stores[] = {"config.dat"};
+
+// From this size on, the copies an answer went through (the response, its text, the reply) are
+// left free in the heap of the threads that made them, and would stay resident there.
+constexpr std::size_t large_answer = std::size_t{1} << 20;
+
+// Every answer leaves for the page here; after a large one the free memory goes back.
+void give_answer(const platform::Reply& reply, std::string text) {
+  const bool large = text.size() >= large_answer;
+  reply(std::move(text));
+  if (large) platform::release_free_memory();
+}
 
 }  // namespace
 
@@ -128,7 +140,7 @@ Bridge::Bridge(App& app, Capability capability, BridgeServices services)
     : app_(app), capability_(std::move(capability)), services_(std::move(services)) {}
 
 void Bridge::handle(const platform::PageMessage& message, platform::Reply reply) {
-  auto settle = [reply](const Answer& answer) { reply(reply_answer(answer)); };
+  auto settle = [reply](const Answer& answer) { give_answer(reply, reply_answer(answer)); };
   if (!json_depth_within(message.body, max_call_depth)) {
     settle(Answer::reject("malformed call: nested deeper than " + std::to_string(max_call_depth) + " levels"));
     return;
@@ -176,8 +188,11 @@ void Bridge::handle(const platform::PageMessage& message, platform::Reply reply)
                              const json& value) { return resolve_channel(page_call, label, document, value); };
   // The dispatcher answers a call it handles; one it does not know is rejected here.
   auto answered = std::make_shared<std::atomic<bool>>(false);
-  call.respond = [settle, answered](Answer answer) {
-    if (!answered->exchange(true)) settle(answer);
+  call.respond = [reply, answered](Answer answer) {
+    if (answered->exchange(true)) return;
+    std::string text = reply_answer(answer);
+    answer = Answer::null();  // freed before the heap is trimmed
+    give_answer(reply, std::move(text));
   };
   if (!services_.dispatch(app_, std::move(call)) && !answered->exchange(true)) {
     settle(Answer::reject(unknown_command_text(name)));
@@ -188,12 +203,14 @@ void Bridge::plugin_command(const std::string& name, const std::variant<json, By
                             const platform::Reply& reply) {
   const auto& table = plugin_commands();
   const auto command = std::find_if(table.begin(), table.end(), [&](const PluginCommand& c) { return c.key == name; });
-  if (command == table.end()) return reply(reply_answer(Answer::reject(unknown_command_text(name))));
+  if (command == table.end()) return give_answer(reply, reply_answer(Answer::reject(unknown_command_text(name))));
   auto args = read_args(command->name(), command->args, payload, nullptr);
-  if (auto* rejection = std::get_if<std::string>(&args)) return reply(reply_answer(Answer::reject(*rejection)));
+  if (auto* rejection = std::get_if<std::string>(&args)) {
+    return give_answer(reply, reply_answer(Answer::reject(*rejection)));
+  }
   auto run = [this, handler = command->run, args = std::get<Args>(std::move(args)), reply] {
     auto done = (this->*handler)(args);
-    reply(done ? reply_value(done.value()) : reply_answer(Answer::reject(done.error())));
+    give_answer(reply, done ? reply_value(done.value()) : reply_answer(Answer::reject(done.error())));
   };
   if (command->waits_for_disk) {
     boost::asio::post(disk_work_, std::move(run));

@@ -154,7 +154,7 @@ export function CoverCard({
         className="h-[212px] w-full object-cover transition-transform duration-200 group-hover:scale-110"
       />
       <img src={picture} alt="" loading="lazy" decoding="async" className="h-[60px] w-full object-cover" />
-      <div className="absolute inset-x-0 bottom-0 flex h-14 items-center bg-black/50 px-3 backdrop-blur-md">{footer}</div>
+      <div className="absolute inset-x-0 bottom-0 flex h-14 items-center bg-black/50 px-3 backdrop-blur-md flat:bg-black/70">{footer}</div>
       {children}
     </div>
   );

@@ -10,7 +10,7 @@ export const quickViewFrame = {
   placement: "right" as const,
   motionProps: drawerMotion as MotionProps,
   hideCloseButton: true,
-  classNames: { base: "top-[65px] h-[calc(100vh-80px)] rounded-l-xl", header: "sticky top-0 z-10 bg-background/60 backdrop-blur-md" },
+  classNames: { base: "top-[65px] h-[calc(100vh-80px)] rounded-l-xl", header: "sticky top-0 z-10 bg-background/60 backdrop-blur-md flat:bg-background/90" },
 };
 
 export function QuickViewClose({ onClose }: { onClose: () => void }) {

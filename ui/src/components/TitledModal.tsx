@@ -34,7 +34,7 @@ export function TitledModal({ title, isOpen, onClose, width, motion, titleBackdr
       placement="center"
       backdrop="blur"
       motionProps={motion}
-      classNames={{ backdrop: "bg-black/50", base: mergeClasses("max-w-none", className) }}
+      classNames={{ backdrop: "bg-black/50 flat:bg-black/65", base: mergeClasses("max-w-none", className) }}
       style={{ width }}
     >
       <ModalContent>

@@ -26,7 +26,7 @@ function ServiceDialogView({ isOpen, onOpenChange }: { isOpen: boolean; onOpenCh
       backdrop="blur"
       motionProps={modalMotion}
       classNames={{
-        backdrop: "bg-black/50",
+        backdrop: "bg-black/50 flat:bg-black/65",
         base: "h-[525px] w-[410px] max-w-none border border-[#292f46] bg-cover bg-center shadow-none",
         closeButton: "top-[15px] right-[12px] text-white hover:bg-white/10",
       }}

@@ -7,6 +7,7 @@
 #include "common/log.h"
 #include "platform/linux/desktop/page_view_batch.h"
 #include "platform/linux/desktop/page_view_scripts.h"
+#include "platform/linux/desktop/rendering_mode.h"
 #include "platform/linux/desktop/uri_scheme.h"
 #include "platform/opener.h"
 
@@ -64,6 +65,9 @@ PageView::PageView(const PageViewSetup& setup, PageViewEvents events)
 
   // The view's settings.
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
+  const std::string own_pattern = setup.own_origin + "/*";
+  const char* own_pages[] = {own_pattern.c_str(), nullptr};
+  apply_rendering_mode(settings, content.get(), own_pages);
   // Scripts write the clipboard on the user's press only, and read it only from the user's paste.
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   webkit_settings_set_enable_javascript(settings, TRUE);

@@ -1,6 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { Modal, ModalContent } from "@heroui/react";
-import { motion, type MotionProps } from "framer-motion";
+import type { MotionProps } from "framer-motion";
 import { Channel, callBackend, CommandNames, exceptionText, failureText, invoke, nativeFailureText } from "@/api";
 import { toast } from "@/lib/toast";
 import { modalMotion } from "@/lib/motion";
@@ -138,7 +138,7 @@ export function DownloadDialog({ model, data, isOpen, onOpenChange }: DownloadDi
       backdrop="blur"
       motionProps={modalMotion as MotionProps}
       classNames={{
-        backdrop: "bg-black/50",
+        backdrop: "bg-black/50 flat:bg-black/65",
         // As high as its background picture, which shows whole.
         base: "h-[596px] w-[600px] max-w-[600px] border border-[#292f46] shadow-none",
       }}
@@ -195,16 +195,11 @@ function DownloadProgress({
               <img src={barFill} alt="" className="h-[13px] w-[457px] max-w-none" />
             </div>
           ) : (
-            // No size announced: a segment that keeps moving instead of a share.
-            <motion.div
-              data-testid="download-fill"
-              className="h-full w-1/4 overflow-hidden"
-              initial={{ x: "-100%" }}
-              animate={{ x: "400%" }}
-              transition={{ duration: 1.4, ease: "linear", repeat: Infinity }}
-            >
+            // No size announced: a segment that keeps moving instead of a share (by transform, in
+            // the style sheet, so that no script runs for its frames).
+            <div data-testid="download-fill" className="animate-download-sweep h-full w-1/4 overflow-hidden">
               <img src={barFill} alt="" className="h-[13px] w-[457px] max-w-none" />
-            </motion.div>
+            </div>
           )}
         </div>
       </div>

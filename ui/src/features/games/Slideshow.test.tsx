@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { cleanup, act, fireEvent, render, screen } from "@testing-library/react";
+import { setVisibility } from "@/test/visibility";
 import { Slideshow, wrapIndex, type CarouselEntry } from "./Slideshow";
 
 const entries: CarouselEntry[] = [1, 2, 3].map((n) => ({ gamelist_id: n, name: `游戏${n}`, yxms: "", img: `/s${n}.svg` }));
@@ -10,6 +11,7 @@ beforeEach(() => vi.useFakeTimers());
 afterEach(() => {
   cleanup();
   vi.useRealTimers();
+  setVisibility("visible");
 });
 
 describe("Slideshow", () => {
@@ -33,6 +35,19 @@ describe("Slideshow", () => {
     expect(shown()).toBe("游戏2");
     await advance(6000);
     expect(shown()).toBe("游戏1");
+  });
+
+  it("rests while the window does not show the page; shown again, the next advance is a full interval away", async () => {
+    render(<Slideshow items={entries} />);
+    await advance(2000);
+    act(() => setVisibility("hidden"));
+    await advance(9000);
+    expect(shown()).toBe("游戏1");
+    act(() => setVisibility("visible"));
+    await advance(2999);
+    expect(shown()).toBe("游戏1");
+    await advance(1);
+    expect(shown()).toBe("游戏2");
   });
 
   it("a press of next 1 s before the advance moves one slide; the next advance comes 3 s after the press", async () => {

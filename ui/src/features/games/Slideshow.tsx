@@ -3,6 +3,7 @@ import { Spinner } from "@heroui/react";
 import { ChevronDownIcon } from "@/components/ChevronDownIcon";
 import { ShimmerText } from "@/components/template/ShimmerText";
 import { mergeClasses } from "@/lib/mergeClasses";
+import { usePageVisible } from "@/lib/pageVisible";
 import { gameTags, type CarouselEntry } from "./gameRecords";
 
 export type { CarouselEntry } from "./gameRecords";
@@ -22,24 +23,27 @@ export interface SlideshowProps {
   onSelect?: (entry: CarouselEntry) => void;
 }
 
-const arrow = "absolute top-1/2 z-10 flex h-10 w-10 -translate-y-1/2 items-center justify-center rounded-full bg-white/30 text-white backdrop-blur-sm";
+const arrow =
+  "absolute top-1/2 z-10 flex h-10 w-10 -translate-y-1/2 items-center justify-center rounded-full bg-white/30 text-white backdrop-blur-sm flat:bg-white/40";
 
 /** The home page's slideshow: slides over each other, dots and arrows, advancing by itself. */
 export function Slideshow({ items = [], autoPlay = true, interval = 3000, loading = false, error, className, onSelect }: SlideshowProps) {
   const [current, setCurrent] = useState(0);
   const [shownItems, setShownItems] = useState(items);
   const count = items.length;
+  const visible = usePageVisible();
   if (shownItems !== items) {
     setShownItems(items);
     setCurrent(0);
   }
 
-  // Started afresh at every change of the slide, so the next advance is a full interval away.
+  // Started afresh at every change of the slide, so the next advance is a full interval away;
+  // resting while the window does not show the page.
   useEffect(() => {
-    if (!autoPlay || count === 0) return;
+    if (!autoPlay || count === 0 || !visible) return;
     const timer = setInterval(() => setCurrent((index) => wrapIndex(index + 1, count)), interval);
     return () => clearInterval(timer);
-  }, [current, autoPlay, interval, count]);
+  }, [current, autoPlay, interval, count, visible]);
 
   const goTo = (j: number) => {
     if (count > 0) setCurrent(wrapIndex(j, count));

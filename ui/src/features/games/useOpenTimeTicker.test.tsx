@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { cleanup, act, render } from "@testing-library/react";
 import dayjs from "dayjs";
+import { setVisibility } from "@/test/visibility";
 import { useOpenTimeTicker } from "./useOpenTimeTicker";
 
 const NOW = new Date("2026-12-16T10:00:00Z").getTime();
@@ -26,8 +27,10 @@ beforeEach(() => {
 afterEach(() => {
   cleanup();
   vi.useRealTimers();
+  setVisibility("visible");
   document.body.innerHTML = "";
 });
+
 
 describe("useOpenTimeTicker", () => {
   it("writes every badge of the document once a second and counts down", async () => {
@@ -61,5 +64,19 @@ describe("useOpenTimeTicker", () => {
     const texts = badges(["0"]);
     await act(() => vi.advanceTimersByTime(3000));
     expect(texts()).toEqual([""]);
+  });
+
+  it("rests while the window does not show the page and is current again at once when it does", async () => {
+    const texts = badges([String(now + 100)]);
+    render(<Probe onFilled={() => {}} />, { container: document.body.appendChild(document.createElement("div")) });
+    await act(() => vi.advanceTimersByTime(1000));
+    expect(texts()).toEqual(["距离开服还有01分39秒."]);
+    act(() => setVisibility("hidden"));
+    await act(() => vi.advanceTimersByTime(5000));
+    expect(texts()).toEqual(["距离开服还有01分39秒."]);
+    act(() => setVisibility("visible"));
+    expect(texts()).toEqual(["距离开服还有01分34秒."]);
+    await act(() => vi.advanceTimersByTime(1000));
+    expect(texts()).toEqual(["距离开服还有01分33秒."]);
   });
 });

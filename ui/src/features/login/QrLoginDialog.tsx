@@ -25,6 +25,7 @@ function QrLoginDialogView({ isOpen, onOpenChange }: { isOpen: boolean; onOpenCh
       backdrop="blur"
       motionProps={modalMotion}
       classNames={{
+        backdrop: "flat:bg-overlay/50",
         base: "h-[480px] w-[392px] max-w-none border border-[rgba(191,34,17,0.4)] bg-center bg-no-repeat",
       }}
       style={{ backgroundImage: `url(${loginBackground})` }}
