@@ -252,7 +252,7 @@ TEST(SettingsStore, KilledDuringSavesLeavesACompleteObject) {
   SettingsStores stores(dir.path());
   auto store = stores.open("config.dat");
   ASSERT_TRUE(store.ok()) << store.error();
-  EXPECT_TRUE(store.value()->has("payload"));
+  EXPECT_TRUE(store.value()->get("payload").has_value());
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
     EXPECT_EQ(entry.path().filename(), "config.dat");
   }

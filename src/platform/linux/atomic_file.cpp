@@ -112,7 +112,7 @@ bool is_copy_of(const std::string& name, const std::string& pattern) {
 Result<void> remove_leftover_copies(const std::filesystem::path& link) {
   auto resolved = link_target(link);
   if (!resolved) return resolved.failure();
-  std::optional<std::string> failed;
+  std::optional<Error> failed;
   for (const std::filesystem::path& path : {link, resolved.value()}) {
     const std::filesystem::path pattern = copy_pattern(path);
     const std::string pattern_name = pattern.filename().string();
@@ -129,10 +129,10 @@ Result<void> remove_leftover_copies(const std::filesystem::path& link) {
       if (::unlink(copy.c_str()) != 0 && errno != ENOENT && !failed) failed = os_error(copy.string());
     }
     if (error && error != std::errc::no_such_file_or_directory && !failed) {
-      failed = pattern.parent_path().string() + ": " + error.message();
+      failed = system_failure(error.value(), pattern.parent_path().string() + ": ");
     }
   }
-  if (failed) return Error{*failed};
+  if (failed) return *failed;
   return {};
 }
 
