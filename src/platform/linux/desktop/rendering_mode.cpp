@@ -83,7 +83,10 @@ RenderingMode choose_mode() {
   const auto renderer = gl_renderer();
   // Without a GL context of its own the web process cannot composite either.
   if (!renderer) return {false, "no GL renderer"};
-  return {!is_software_renderer(*renderer), *renderer};
+  // A software renderer would cost less without compositing, but WebKitGTK 2.50 then stops giving
+  // a long page (the member centre) its animation frames, which freezes its motions: composited
+  // until that is mended.
+  return {true, *renderer + (is_software_renderer(*renderer) ? ", software" : "")};
 }
 
 const RenderingMode& rendering_mode() {
