@@ -92,7 +92,8 @@ journey('a rebate claimed: the success toast, and the row in the state the servi
   assert.deepEqual(before[row].slice(5, 6), ['未领取']);
   assert.equal(before.filter((cells) => cells.at(-1) === '领取').length, 1, 'only the unclaimed rebate has a button');
   const rowHeights = await app.measure(`return [...document.querySelectorAll('[role=grid][aria-label=table] tbody tr')].map((row) => box(row).height);`);
-  assert.equal(new Set(rowHeights).size, 1, `the row with the button is as high as the others: ${rowHeights}`);
+  // Rows fall on fractional pixels, so their rounded heights may differ by one.
+  assert.ok(Math.max(...rowHeights) - Math.min(...rowHeights) <= 1, `the row with the button is as high as the others: ${rowHeights}`);
 
   await app.clickText('领取');
   await app.waitForText('领取成功,获得 苍穹币 +200', { timeout: 10000 });
