@@ -153,7 +153,7 @@ journey('guard, context menu, theme and window buttons', async ({ launch }) => {
   await app.find('img[alt="QR Code"]');
   const service = await app.find('section[role=dialog]');
   await app.settles(service);
-  await app.press(await service.findElement(By.css('button[aria-label=Close]')));
+  await app.press(await service.findElement(By.css('button[aria-label=关闭]')));
   await waitFor(async () => (await app.read('return document.querySelectorAll("[role=dialog]").length')) === 0, { what: 'the customer-service dialog to close' });
 
   // A guarded page while logged out: back home with the toast.

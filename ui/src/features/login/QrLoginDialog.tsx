@@ -49,7 +49,6 @@ function QrLoginDialogView({ isOpen, onOpenChange }: { isOpen: boolean; onOpenCh
               <img src={qrUrl} alt="微信二维码" className="h-full w-full rounded-[5px]" />
             )}
           </div>
-          {notice && !loading && !failure && <p className="mt-1 text-tiny text-default-500">{notice}</p>}
           <Link className="mt-2 cursor-pointer gap-1" onPress={refresh}>
             点击刷新二维码
             <RedoOutlined />
@@ -64,6 +63,8 @@ function QrLoginDialogView({ isOpen, onOpenChange }: { isOpen: boolean; onOpenCh
               隐私声明
             </a>
           </p>
+          {/* The service's word on the ticket, under the agreement so that the code's own lines keep their places. */}
+          {notice && !loading && !failure && <p className="mt-1 text-tiny text-default-500">{notice}</p>}
         </DialogBody>
       </ModalContent>
     </Modal>
