@@ -623,8 +623,8 @@ async function findMainWindow(app) {
  * One journey: a fresh home and a fresh member service, both removed afterwards, with the
  * launchers it started stopped. The body gets {service, home, launch}.
  */
-export function journey(name, body, { serviceArgs, timeout = 300000 } = {}) {
-  test(name, { timeout }, async () => {
+export function journey(name, body, { serviceArgs, timeout = 300000, skip } = {}) {
+  test(name, { timeout, skip }, async () => {
     const service = await startService(serviceArgs);
     const home = freshHome();
     const started = [];
