@@ -472,6 +472,26 @@ export class Launcher {
     return this.pressFound(() => this.byLabel(label, { timeout }), `the control "${label}"`, { timeout });
   }
 
+  /**
+   * Makes the press `press` that leads to another page and returns once that page is drawn: every
+   * page builds its own title bar, so the bar seen before the press has gone. A person looks at the
+   * new page before pressing on, and a press on the old one would land on a page that is leaving.
+   */
+  async changesPage(press, { timeout = patience } = {}) {
+    const bar = await this.find('nav.draggable', { timeout });
+    const pressed = await press();
+    await waitFor(
+      () =>
+        this.read('return !arguments[0].isConnected', bar).catch((error) => {
+          if (error.name === 'StaleElementReferenceError') return true;
+          throw error;
+        }),
+      { timeout, what: 'the new page' },
+    );
+    await this.find('nav.draggable', { timeout });
+    return pressed;
+  }
+
   async find(css, { timeout = patience } = {}) {
     return this.driver.wait(until.elementLocated(By.css(css)), timeout, `no element ${css}`);
   }
@@ -549,7 +569,11 @@ export async function launch(home, { args = [] } = {}) {
   // Each start of the program in this home keeps its own output: launcher.err, launcher-2.err, ...
   home.launches = (home.launches ?? 0) + 1;
   const suffix = home.launches === 1 ? '' : `-${home.launches}`;
-  const logs = { out: join(home.work, `launcher${suffix}.out`), err: join(home.work, `launcher${suffix}.err`) };
+  const logs = {
+    out: join(home.work, `launcher${suffix}.out`),
+    err: join(home.work, `launcher${suffix}.err`),
+    driver: join(home.work, `driver${suffix}.log`),
+  };
   const out = openSync(logs.out, 'w');
   const err = openSync(logs.err, 'w');
   const child = watch(
@@ -559,7 +583,7 @@ export async function launch(home, { args = [] } = {}) {
       stdio: ['ignore', out, err],
     }),
   );
-  const driverLog = openSync(join(home.work, 'driver.log'), 'w');
+  const driverLog = openSync(logs.driver, 'w');
   let driverProcess;
   try {
     // The driver's session takes the program's windows as its browsing contexts: they must exist
@@ -623,8 +647,8 @@ async function findMainWindow(app) {
  * One journey: a fresh home and a fresh member service, both removed afterwards, with the
  * launchers it started stopped. The body gets {service, home, launch}.
  */
-export function journey(name, body, { serviceArgs, timeout = 300000, skip } = {}) {
-  test(name, { timeout, skip }, async () => {
+export function journey(name, body, { serviceArgs, timeout = 300000 } = {}) {
+  test(name, { timeout }, async () => {
     const service = await startService(serviceArgs);
     const home = freshHome();
     const started = [];
@@ -643,6 +667,7 @@ export function journey(name, body, { serviceArgs, timeout = 300000, skip } = {}
       if (last) await withTimeout(last.screenshot('failed-' + name.slice(0, 40).replace(/\W+/g, '-')), 5000, 'a screenshot').catch(() => {});
       for (const app of started) {
         error.message += `\n--- launcher stderr (the pages' console among it) ---\n${app.log('err').slice(-4000)}`;
+        error.message += `\n--- WebDriver ---\n${app.log('driver').slice(-2000)}\nlauncher ${app.child.exitCode === null ? 'running' : `ended with ${app.child.exitCode}`}`;
       }
       if (last) error.message += `\n--- webview.log ---\n${last.webviewLog().slice(-3000)}`;
       throw error;
@@ -675,10 +700,10 @@ export async function quitByButton(app) {
   const button = await app.byLabel('退出程序');
   await waitFor(() => app.reachable(button), { what: 'nothing over the exit button' });
   app.endingAt = app.consoleMessages().length;
-  // The program may end before the driver has answered the click; a click that failed while it
-  // still runs is a failure.
+  // The program may end before the driver has answered the click, and the driver then drops the
+  // connection; a click that failed while the program goes on running is a failure.
   await button.click().catch(async (error) => {
-    if (!(await app.exitCode(2000).then(() => true, () => false))) throw error;
+    if (!(await app.exitCode().then(() => true, () => false))) throw error;
   });
   return app.exitCode();
 }

@@ -11,15 +11,37 @@ const memberCentreLinks = new Map([
 ]);
 const titleBarButtons = new Set(['新手教程', '交流中心']);
 
-/** Opens a page by the control a person would use to get there. */
+// Where each of those controls leads.
+const pagePaths = new Map([
+  ['会员储值', '/user/stored'],
+  ['会员中心', '/user/member'],
+  ['福利兑换', '/user/cdKey'],
+  ['兑换记录', '/user/exchangeLog'],
+  ['转区领取', '/user/gameRes'],
+  ['我的收藏', '/user/collect'],
+  ['游戏工具', '/user/tools'],
+  ['储值记录', '/user/accountRecharge'],
+  ['货币记录', '/user/balance'],
+  ['成长值', '/user/growth'],
+  ['等级特权', '/user/introduce'],
+  ['新手教程', '/help'],
+  ['交流中心', '/user/wish'],
+]);
+
+/** Opens a page by the control a person would use to get there, and returns once it is drawn. */
 export async function openPage(app, name) {
-  if (titleBarButtons.has(name)) return app.clickLabel(name);
-  if (menuEntries.has(name)) return app.chooseFromMenu('玩家中心', name);
   const link = memberCentreLinks.get(name);
-  if (!link) throw new Error(`no way known to the page ${name}`);
-  await openPage(app, '会员中心');
-  await app.waitForText('每日福利签到');
-  return link.text ? app.clickText(link.text) : app.press(await app.find(link.css));
+  let press;
+  if (titleBarButtons.has(name)) press = () => app.clickLabel(name);
+  else if (menuEntries.has(name)) press = () => app.chooseFromMenu('玩家中心', name);
+  else if (link) {
+    await openPage(app, '会员中心');
+    await app.waitForText('每日福利签到');
+    press = async () => (link.text ? app.clickText(link.text) : app.press(await app.find(link.css)));
+  } else throw new Error(`no way known to the page ${name}`);
+  // A press that leads to the page already shown draws no new one.
+  if (new URL(await app.driver.getCurrentUrl()).pathname === pagePaths.get(name)) return press();
+  return app.changesPage(press);
 }
 
 /** A game's details page, as a person opens it: the card's 详情介绍, then the quick view's 前往详情页. */

@@ -43,8 +43,6 @@ async function toastsAreChinese(app) {
 
 const network = '网络连接失败,请检查网络后重试';
 
-// Skipped while the fault it found stands: with the service down from the start, elements the
-// member sees are replaced between finding and pressing them.
 journey('with the member service down every page opens, no spinner outlives its limit, and every toast is Chinese', async ({ service, launch }) => {
   await service.stop();
   const app = await launch();
@@ -57,8 +55,8 @@ journey('with the member service down every page opens, no spinner outlives its 
 
   for (const [open, shows] of [
     [() => openPage(app, '新手教程'), '/help'],
-    [() => app.clickText('最近游戏'), '/game/lately'],
-    [() => app.clickText('推荐游戏'), '/'],
+    [() => app.changesPage(() => app.clickText('最近游戏')), '/game/lately'],
+    [() => app.changesPage(() => app.clickText('推荐游戏')), '/'],
   ]) {
     await open();
     await waitFor(async () => (await path(app)) === shows, { what: `the route ${shows}` });
@@ -79,10 +77,8 @@ journey('with the member service down every page opens, no spinner outlives its 
   await app.clickLabel('关闭');
   await waitFor(async () => (await app.read('return document.querySelectorAll("[role=dialog]").length')) === 0, { what: 'the QR dialog to close' });
   await toastsAreChinese(app);
-}, { skip: 'with the service gone, shown elements are replaced under a press (a stale node)' });
+});
 
-// Skipped while the fault it found stands: with the service gone after a login, the 玩家中心 menu's
-// items are replaced while it is open, so a press on one is lost.
 journey('logged in and then without the service, the member pages say what failed in Chinese', async ({ service, launch }) => {
   const app = await launch();
   await noteToasts(app);
@@ -97,4 +93,4 @@ journey('logged in and then without the service, the member pages say what faile
   await waitFor(async () => (await toasts(app)).includes(network), { what: 'the failed game list told' });
   const shown = await toastsAreChinese(app);
   assert.ok(shown.filter((text) => text === network).length >= 2, `the failures told: ${JSON.stringify(shown)}`);
-}, { skip: 'the member-centre menu loses its items while the service is gone' });
+});

@@ -1,13 +1,37 @@
-import { lazy, Suspense, type ComponentType, type ReactNode } from "react";
+import { lazy, Suspense, useEffect, type ComponentType, type ReactNode } from "react";
 import { Route, Routes, useLocation } from "react-router";
 import { ErrorBoundary, FailureNotice } from "@/components/ErrorBoundary";
 import { PageLayout } from "@/layout/PageLayout";
 import { HomePage } from "@/pages/HomePage";
 import { RequireLogin } from "./RequireLogin";
 
+type PageModule = { default: ComponentType };
+
 // Every page but the home page comes with its own chunk, so the first paint waits only for home.
+// Once the first page has painted, the other chunks are fetched; a page whose chunk is in then
+// draws in the same turn as the press that leads to it, instead of one load later.
+const chunkFetches: (() => Promise<PageModule>)[] = [];
+
 function lazyPage<K extends string>(load: () => Promise<Record<K, ComponentType>>, name: K) {
-  return lazy(() => load().then((module) => ({ default: module[name] })));
+  let fetching: Promise<PageModule> | undefined;
+  let loaded: PageModule | undefined;
+  const fetch = () =>
+    (fetching ??= load().then(
+      (module) => (loaded = { default: module[name] }),
+      (error: unknown) => {
+        // A chunk that failed to come is asked for again on the next try.
+        fetching = undefined;
+        throw error;
+      },
+    ));
+  chunkFetches.push(fetch);
+  // A thenable that answers at once: React then renders the page without suspending.
+  return lazy(() => (loaded ? ({ then: (resolve: (module: PageModule) => void) => resolve(loaded!) } as Promise<PageModule>) : fetch()));
+}
+
+/** Fetches the chunks of every page; a failed one is left to its page's own load. */
+export function prefetchPages(): Promise<unknown> {
+  return Promise.allSettled(chunkFetches.map((fetch) => fetch()));
 }
 
 const HelpPage = lazyPage(() => import("@/pages/HelpPage"), "HelpPage");
@@ -90,8 +114,18 @@ export function AppRoutes() {
   );
 }
 
-/** The box that holds the routes. */
+/** The box that holds the routes; once the first page has painted, the other pages are fetched. */
 export function AppRoot() {
+  useEffect(() => {
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => void prefetchPages());
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  }, []);
   return (
     <div className="app">
       <AppRoutes />
