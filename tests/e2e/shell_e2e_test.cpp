@@ -617,6 +617,16 @@ TEST(Shell, OnlyTheTopDocumentOfAnOwnPageReachesTheBridge) {
   EXPECT_TRUE(agent.value("main", "call('get_recent_game')").is_string());
 }
 
+// What channel 41 brings within 4 s to the main window's current document, which registers the
+// id again: a channel of a document that went away must reach nothing in the next one.
+json received_on_reused_channel(Agent& agent) {
+  return agent.value("main", R"((async () => {
+      __LUDORA__.channels[41] = true;
+      await sleep(4000);
+      return received[41] || [];
+    })())");
+}
+
 TEST(Shell, ChannelMessagesReachOnlyTheDocumentThatCalled) {
   Home home;
   Agent agent;
@@ -630,11 +640,7 @@ TEST(Shell, ChannelMessagesReachOnlyTheDocumentThatCalled) {
     })())"),
             "started");
   std::this_thread::sleep_for(2s);  // the next script must find the next document
-  const json later = agent.value("main", R"((async () => {
-      __LUDORA__.channels[41] = true;
-      await sleep(4000);
-      return received[41] || [];
-    })())");
+  const json later = received_on_reused_channel(agent);
   EXPECT_EQ(later, json::array()) << later;
   EXPECT_GE(agent.hits("/slow.bin"), 1);
 }
@@ -710,11 +716,7 @@ TEST(Shell, WindowsLoadTheirPagesAgainWhenTheirWebProcessDies) {
     })())"),
             json::parse(R"(["undefined", "/user/member", "light", {"token": "member token"}, "string"])"));
   EXPECT_EQ(agent.value("splash", "location.pathname"), "/splashscreen");
-  const json later = agent.value("main", R"((async () => {
-      __LUDORA__.channels[41] = true;
-      await sleep(4000);
-      return received[41] || [];
-    })())");
+  const json later = received_on_reused_channel(agent);
   EXPECT_EQ(later, json::array()) << later;
   EXPECT_TRUE(shell_process.running());
   const auto lines = death_lines(home);

@@ -530,6 +530,18 @@ export class Launcher {
     return execFileSync('xprop', ['-id', this.windowId, '_NET_WM_STATE'], { encoding: 'utf8' });
   }
 
+  /**
+   * Presses 最小化窗口 and brings the window back as the taskbar would. The driver answers the
+   * click only once the page has painted again, which a hidden window does not.
+   */
+  async minimiseAndBack() {
+    const minimising = (await this.byLabel('最小化窗口')).click();
+    await waitFor(() => this.windowState().includes('_NET_WM_STATE_HIDDEN'), { what: 'the minimised window' });
+    execFileSync('xdotool', ['windowactivate', '--sync', this.windowId]);
+    await waitFor(() => !this.windowState().includes('_NET_WM_STATE_HIDDEN'), { what: 'the window back on screen' });
+    await minimising;
+  }
+
   /** Ends the driver and the program (if it still runs). */
   async stop() {
     await stopProcess(this.driverProcess, { group: true });

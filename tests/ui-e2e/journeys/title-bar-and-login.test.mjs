@@ -189,12 +189,7 @@ journey('guard, context menu, theme and window buttons', async ({ launch }) => {
   await again.byLabel('Switch to dark mode');
 
   // Minimise, back on screen, maximise and restore, then end with code 0.
-  // The driver answers a click only once the page has painted again, which a hidden window does not.
-  const minimising = (await again.byLabel('最小化窗口')).click();
-  await waitFor(() => again.windowState().includes('_NET_WM_STATE_HIDDEN'), { what: 'the minimised window' });
-  execFileSync('xdotool', ['windowactivate', '--sync', again.windowId]);
-  await waitFor(() => !again.windowState().includes('_NET_WM_STATE_HIDDEN'), { what: 'the window back on screen' });
-  await minimising;
+  await again.minimiseAndBack();
   await again.clickLabel('最大化窗口');
   await waitFor(() => again.windowState().includes('_NET_WM_STATE_MAXIMIZED'), { what: 'the maximised window' });
   await again.clickLabel('还原窗口');

@@ -190,11 +190,7 @@ journey('the window buttons stay usable over every kind of dialog, the rest of t
   await app.waitForText('正在加载数据', { exact: false });
   await app.stopsMoving(await app.find('section[role=dialog]'));
   await overDialog(app, 'the download dialog');
-  const minimising = (await app.byLabel('最小化窗口')).click();
-  await waitFor(() => app.windowState().includes('_NET_WM_STATE_HIDDEN'), { what: 'the window minimised during the download' });
-  execFileSync('xdotool', ['windowactivate', '--sync', app.windowId]);
-  await waitFor(() => !app.windowState().includes('_NET_WM_STATE_HIDDEN'), { what: 'the window back on screen' });
-  await minimising;
+  await app.minimiseAndBack();
   await app.screenshot('download-dialog-under-the-bar');
   app.expectNoConsoleErrors();
 });

@@ -1,26 +1,14 @@
-import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from "vitest";
+import { afterEach, describe, expect, it, vi } from "vitest";
 import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { HeroUIProvider } from "@heroui/react";
 import { boundedDialog, ErrorBoundary, failureText } from "./ErrorBoundary";
 
-// A part that draws what it is given; an object is no React child, so it fails as a service
-// answer of the wrong type would.
-const broken = { value: {} as unknown };
-function Drawn() {
-  return <p>{broken.value as string}</p>;
-}
+import { broken, Drawn, withFailingPart } from "@/test/failingPart";
 
-let logged: MockInstance<typeof console.error>;
-beforeEach(() => {
-  broken.value = { name: "an object" };
-  logged = vi.spyOn(console, "error").mockImplementation(() => {});
-});
-afterEach(() => {
-  cleanup();
-  logged.mockRestore();
-});
+const logged = withFailingPart();
+afterEach(cleanup);
 
-const ourReports = () => logged.mock.calls.filter((call) => call[0] === "显示出错:");
+const ourReports = () => logged.current.mock.calls.filter((call) => call[0] === "显示出错:");
 const retry = () => fireEvent.click(screen.getByRole("button", { name: "重试" }));
 
 describe("the error boundary", () => {
@@ -80,7 +68,7 @@ describe("a dialog that fails", () => {
       </HeroUIProvider>,
     );
     expect(screen.getByRole("dialog").textContent).toContain(failureText);
-    fireEvent.click(screen.getByRole("button", { name: "Close" }));
+    fireEvent.click(screen.getByRole("button", { name: "关闭" }));
     expect(onOpenChange).toHaveBeenCalledWith(false);
     // Opened again, it tries afresh.
     broken.value = "对话框";

@@ -1,4 +1,4 @@
-import { afterEach, beforeEach, describe, expect, it, vi, type MockInstance } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { HeroUIProvider } from "@heroui/react";
 import { MemoryRouter, Route, Routes, useNavigate } from "react-router";
@@ -8,22 +8,12 @@ import { SiteConfig, type NavItem } from "@/state/siteConfig";
 import { installFakeShell } from "@/test/fakeShell";
 import { PageLayout } from "./PageLayout";
 
-// Content that draws what it is given; an object is no React child, so it fails as a service
-// answer of the wrong type would.
-const broken = { value: {} as unknown };
-function Drawn() {
-  return <p>{broken.value as string}</p>;
-}
+import { broken, Drawn, withFailingPart } from "@/test/failingPart";
 
-let logged: MockInstance<typeof console.error>;
-beforeEach(() => {
-  broken.value = { name: "an object" };
-  installFakeShell({ get_box_config: '{"status":500}' });
-  logged = vi.spyOn(console, "error").mockImplementation(() => {});
-});
+withFailingPart();
+beforeEach(() => installFakeShell({ get_box_config: '{"status":500}' }));
 afterEach(() => {
   cleanup();
-  logged.mockRestore();
   delete window.webkit;
 });
 
