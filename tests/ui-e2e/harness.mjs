@@ -625,6 +625,11 @@ export async function launch(home, { args = [] } = {}) {
   } catch (error) {
     if (driverProcess) await stopProcess(driverProcess, { group: true });
     await stopProcess(child);
+    // A start that failed is no launcher of the journey's: what it printed is told here.
+    error.message += `\n--- the launcher that did not start: stderr ---\n${readFileSync(logs.err, 'utf8').slice(-4000)}`;
+    error.message += `\n--- WebDriver ---\n${readFileSync(logs.driver, 'utf8').slice(-2000)}`;
+    const programLog = join(home.appData, 'logs', 'TevrinLudora.log');
+    if (existsSync(programLog)) error.message += `\n--- TevrinLudora.log ---\n${readFileSync(programLog, 'utf8').slice(-3000)}`;
     throw error;
   }
 }
