@@ -60,16 +60,25 @@ async function withTimeout(promise, ms, what) {
   }
 }
 
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const server = createServer();
-    server.unref();
-    server.on('error', reject);
-    server.listen(0, '127.0.0.1', () => {
-      const { port } = server.address();
-      server.close(() => resolve(port));
+// Ports for the inspector and the driver come from below the kernel's ephemeral range (32768 on):
+// a port found free there can be taken by any outgoing connection before the driver listens on it
+// (the launcher makes many while it starts), and the driver then cannot start. None is given twice.
+const portsGiven = new Set();
+async function freePort() {
+  for (;;) {
+    const port = 20000 + Math.floor(Math.random() * 12000);
+    if (portsGiven.has(port)) continue;
+    const free = await new Promise((resolve) => {
+      const server = createServer();
+      server.unref();
+      server.on('error', () => resolve(false));
+      server.listen(port, '127.0.0.1', () => server.close(() => resolve(true)));
     });
-  });
+    if (free) {
+      portsGiven.add(port);
+      return port;
+    }
+  }
 }
 
 const portOpen = (port) =>
