@@ -628,7 +628,12 @@ export async function launch(home, { args = [] } = {}) {
     driver.catch(() => {});
     await withTimeout(driver.getSession(), 3 * patience, 'the WebDriver session');
     const app = new Launcher(child, driverProcess, driver, home, logs);
-    await withTimeout(findMainWindow(app), 6 * patience, 'the main window');
+    // A driver call that never answers is bounded here, beyond the search's own limit.
+    const seen = { windows: [] };
+    await withTimeout(findMainWindow(app, seen), 7 * patience, 'the main window').catch((error) => {
+      error.message += `; the windows last seen: ${JSON.stringify(seen.windows)}`;
+      throw error;
+    });
     app.windowId = await mainWindowId(child.pid);
     return app;
   } catch (error) {
@@ -645,20 +650,27 @@ export async function launch(home, { args = [] } = {}) {
 
 // The splash window's handle goes when it closes; the main one is the page with the title bar,
 // once it is shown (clicks fail on a hidden window).
-async function findMainWindow(app) {
+async function findMainWindow(app, seen) {
   const { driver } = app;
   await waitFor(
     async () => {
+      const windows = [];
+      seen.windows = windows;
       for (const handle of await driver.getAllWindowHandles()) {
         try {
           await driver.switchTo().window(handle);
-          if ((await driver.getCurrentUrl()).includes('splashscreen')) continue;
-          const shown = await driver.executeScript(
-            'return document.visibilityState === "visible" && !!document.querySelector("nav.draggable");',
+          const url = await driver.getCurrentUrl();
+          if (url.includes('splashscreen')) {
+            windows.push({ handle, url });
+            continue;
+          }
+          const state = await driver.executeScript(
+            'return { visibility: document.visibilityState, bar: !!document.querySelector("nav.draggable"), ready: document.readyState };',
           );
-          if (shown) return true;
-        } catch {
-          /* a handle that closed meanwhile */
+          windows.push({ handle, url, ...state });
+          if (state.visibility === 'visible' && state.bar) return true;
+        } catch (error) {
+          windows.push({ handle, error: error.name }); // a handle that closed meanwhile
         }
       }
       return false;
