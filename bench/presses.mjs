@@ -171,7 +171,7 @@ const viaMemberCentre = (link, path, shows) => ({
   shows: all(at(path), shows),
 });
 
-const home = async (app) => {
+const toHome = async (app) => {
   if (new URL(await app.driver.getCurrentUrl()).pathname !== '/') await app.clickText('推荐游戏');
   await waitFor(() => app.read('return !!document.querySelector("[data-cards] [data-game-card]")'), { what: 'the home grid' });
 };
@@ -179,7 +179,7 @@ const home = async (app) => {
 const presses = [
   { name: 'plain text (每日福利签到)', kind: 'plain', before: (app) => openPage(app, '会员中心'), press: (app) => app.clickText('每日福利签到'), shows: 'true' },
   { name: '玩家中心 menu', kind: 'menu', before: async () => {}, press: (app) => app.clickText('玩家中心'), shows: css('[role=menuitem]') },
-  { name: '/game/lately (最近游戏)', kind: 'route', before: home, press: (app) => app.clickText('最近游戏'), shows: all(at('/game/lately'), css('input[aria-label="搜索游戏"]'), '!document.querySelector("[aria-label=game-tabs]")') },
+  { name: '/game/lately (最近游戏)', kind: 'route', before: toHome, press: (app) => app.clickText('最近游戏'), shows: all(at('/game/lately'), css('input[aria-label="搜索游戏"]'), '!document.querySelector("[aria-label=game-tabs]")') },
   { name: '/ (推荐游戏)', kind: 'route', before: async () => {}, press: (app) => app.clickText('推荐游戏'), shows: all(at('/'), css('[data-cards] [data-game-card]')) },
   { name: '/help (新手教程)', kind: 'route', before: async () => {}, press: (app) => app.clickLabel('新手教程'), shows: all(at('/help'), text('新手指引')) },
   { name: '/user/wish (交流中心)', kind: 'route', before: async () => {}, press: (app) => app.clickLabel('交流中心'), shows: all(at('/user/wish'), text('许愿须知:')) },
@@ -194,7 +194,7 @@ const presses = [
   viaMemberCentre('货币记录', '/user/balance', text('每日签到奖励')),
   viaMemberCentre('成长值', '/user/growth', text('账户储值 100 元')),
   viaMemberCentre('等级特权', '/user/introduce', text('施工中...')),
-  { name: 'avatar menu (账号)', kind: 'menu', before: home, press: (app) => app.clickText('账号：yunxiao88'), shows: css('[role=menuitem]') },
+  { name: 'avatar menu (账号)', kind: 'menu', before: toHome, press: (app) => app.clickText('账号：yunxiao88'), shows: css('[role=menuitem]') },
   {
     name: '/user/member (avatar menu › 账号)',
     kind: 'route',
@@ -207,7 +207,7 @@ const presses = [
   {
     name: 'game drawer (card › 详情介绍)',
     kind: 'dialog',
-    before: home,
+    before: toHome,
     press: (app) => app.find('[data-game-card="101"]').then((card) => app.pressOnHover(card, '详情介绍')),
     shows: dialog(text('双线1区')),
   },
@@ -221,7 +221,7 @@ const presses = [
   {
     name: 'exchange (card › 兑换充值)',
     kind: 'dialog',
-    before: home,
+    before: toHome,
     press: (app) => app.find('[data-game-card="102"]').then((card) => app.pressOnHover(card, '兑换充值')),
     shows: dialog(text('充值兑换'), text('仙玉')),
     after: escape,
@@ -327,7 +327,7 @@ async function round(times) {
         else if (p.kind === 'menu' && !p.name.startsWith('avatar')) await escape(app);
       }
       // Back where the first pass began.
-      await home(app);
+      await toHome(app);
     }
     app.expectNoConsoleErrors();
     return mode;
