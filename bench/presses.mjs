@@ -11,7 +11,8 @@
 // for a page's first visit (its chunk, its first data request) as a person's first visit does.
 //
 //   BUILD=build tests/e2e/in_session.sh node bench/presses.mjs      (inside `unshare -n`)
-// BUILD is a build folder configured with -DLUDORA_AUTOMATION=ON; PRESS_ROUNDS (5) the rounds.
+// BUILD is a build folder configured with -DLUDORA_AUTOMATION=ON; PRESS_ROUNDS (5) the rounds;
+// PRESS_LAUNCHERS a comma-separated list of launchers to compare in alternating rounds.
 import { join, resolve } from 'node:path';
 
 const root = resolve(import.meta.dirname, '..');
@@ -19,7 +20,7 @@ const build = resolve(process.env.BUILD ?? join(root, 'build'));
 process.env.LUDORA_LAUNCHER ??= join(build, 'src', 'TevrinLudora.exe');
 process.env.DEV_SERVICE_MAIN ??= join(root, 'tools', 'dev-service', 'src', 'main.mjs');
 process.env.SCREENSHOT_DIR ??= join(build, 'screenshots');
-const { freshHome, launch, loginByQr, startService, waitFor } = await import('../tests/ui-e2e/harness.mjs');
+const { freshHome, launch, loginByQr, settings, startService, waitFor } = await import('../tests/ui-e2e/harness.mjs');
 const { openPage } = await import('../tests/ui-e2e/journeys/member-pages.mjs');
 
 const ROUNDS = Number(process.env.PRESS_ROUNDS) || 5;
@@ -340,18 +341,31 @@ async function round(times) {
 
 const named = (name, pass) => (pass === 0 ? name : `${name}, pass ${pass + 1}`);
 const kinds = new Map([['login (会员登录)', 'dialog'], ...Array.from({ length: PASSES }, (_, pass) => presses.map((p) => [named(p.name, pass), p.kind])).flat()]);
-const times = new Map([...kinds.keys()].map((name) => [name, []]));
+// PRESS_LAUNCHERS="a.exe,b.exe" compares builds: each round runs each of them in turn (the order
+// rotating), so that the load of a shared machine falls on all of them alike.
+const launchers = process.env.PRESS_LAUNCHERS?.split(',') ?? [settings.launcher];
+const results = launchers.map(() => new Map([...kinds.keys()].map((name) => [name, []])));
 const modes = new Set();
-for (let r = 0; r < ROUNDS; r++) modes.add(await round(times));
+for (let r = 0; r < ROUNDS; r++) {
+  for (let k = 0; k < launchers.length; k++) {
+    const which = (r + k) % launchers.length;
+    settings.launcher = launchers[which];
+    modes.add(await round(results[which]));
+  }
+}
 
 const ms = (v) => Math.round(v);
 console.log(`rendering: ${[...modes].join('; ')}; ${ROUNDS} rounds, a fresh launcher each; press to the content painted, ms`);
-console.table(
-  [...times].map(([name, values]) => ({ press: name, kind: kinds.get(name), p50: ms(rank(values, 0.5)), p95: ms(rank(values, 0.95)), all: values.map(ms).join(' ') })),
-);
-for (let pass = 0; pass < PASSES; pass++) {
-  for (const kind of ['plain', 'menu', 'route', 'dialog']) {
-    const values = [...times].filter(([name]) => kinds.get(name) === kind && (pass === 0 ? !name.includes(', pass ') : name.endsWith(`, pass ${pass + 1}`))).flatMap(([, v]) => v);
-    console.log(`${PASSES > 1 ? `pass ${pass + 1}, ` : ''}${kind}: p50 ${ms(rank(values, 0.5))} ms, p95 ${ms(rank(values, 0.95))} ms (${values.length} presses)`);
+launchers.forEach((launcher, which) => {
+  const times = results[which];
+  if (launchers.length > 1) console.log(launcher);
+  console.table(
+    [...times].map(([name, values]) => ({ press: name, kind: kinds.get(name), p50: ms(rank(values, 0.5)), p95: ms(rank(values, 0.95)), all: values.map(ms).join(' ') })),
+  );
+  for (let pass = 0; pass < PASSES; pass++) {
+    for (const kind of ['plain', 'menu', 'route', 'dialog']) {
+      const values = [...times].filter(([name]) => kinds.get(name) === kind && (pass === 0 ? !name.includes(', pass ') : name.endsWith(`, pass ${pass + 1}`))).flatMap(([, v]) => v);
+      console.log(`${PASSES > 1 ? `pass ${pass + 1}, ` : ''}${kind}: p50 ${ms(rank(values, 0.5))} ms, p95 ${ms(rank(values, 0.95))} ms (${values.length} presses)`);
+    }
   }
-}
+});
