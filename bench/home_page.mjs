@@ -105,9 +105,19 @@ async function ended(child) {
   }
 }
 
+// The rendering mode the launcher chose ("composited (...)" or "not composited (...)"), from its
+// "rendering: ..." line; the bare page is drawn in the same one.
+let mode = 'unknown';
+const bareEnv = () => (mode.startsWith('not composited') ? { WEBKIT_DISABLE_COMPOSITING_MODE: '1' } : {});
+
 async function launcherStart(home) {
   const start = now();
-  const child = spawn(process.env.LUDORA_LAUNCHER, [], { cwd: home.work, env: { ...process.env, ...home.env }, stdio: 'ignore' });
+  const child = spawn(process.env.LUDORA_LAUNCHER, [], { cwd: home.work, env: { ...process.env, ...home.env }, stdio: ['ignore', 'ignore', 'pipe'] });
+  let err = '';
+  child.stderr.on('data', (chunk) => {
+    err += chunk;
+    mode = /^rendering: (.*)$/m.exec(err)?.[1] ?? mode;
+  });
   try {
     // The main window is the one of 1300 x 870; its bar is the top 65 pixels, text on a flat colour.
     const geometry = (w) => execFileSync('xdotool', ['getwindowgeometry', w], { encoding: 'utf8', stdio: ['ignore', 'pipe', 'ignore'] });
@@ -126,12 +136,14 @@ async function launcherStart(home) {
 async function bareStart(home, work) {
   const start = now();
   const browser = '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser';
-  const child = spawn(browser, [`file://${work}/bare.html`], { env: { ...process.env, ...home.env }, stdio: 'ignore' });
+  const child = spawn(browser, [`file://${work}/bare.html`], { env: { ...process.env, ...home.env, ...bareEnv() }, stdio: 'ignore' });
   try {
     // Its one word sits well below the browser's own toolbar, on the page's flat colour.
     const id = await waitFor(() => windows(child.pid, 'bare-loaded')[0], { timeout: 60000, step: 10, what: 'the bare page loaded' });
     await waitFor(() => spread(id, '300x100+20+160') > 0.03, { timeout: 60000, step: 10, what: 'the bare page painted' });
     const seconds = (now() - start) / 1000;
+    // Its memory at the launcher's window size.
+    execFileSync('xdotool', ['windowsize', id, '1300', '870']);
     await sleep(2000);
     return { seconds, ...memory(child.pid) };
   } finally {
@@ -169,6 +181,7 @@ async function homePage(count) {
     // The home page lists the games the service marks for it.
     const listed = (await service.get('/index/Index/getGameList')).data.filter((g) => g.isad === 1).length;
     app = await launch(home);
+    mode = /^rendering: (.*)$/m.exec(app.log('err'))?.[1] ?? mode;
     await waitFor(async () => (await cards(app)) === listed, { timeout: 60000, what: `${listed} cards` });
     await painted(app);
     await sleep(2000);
@@ -254,6 +267,7 @@ if (parts.includes('2')) {
     barePssMiB: s.pssMiB,
     bareRssMiB: s.rssMiB,
   });
+  console.log(`rendering: ${mode}`);
   console.log('2. start to the title bar painted (less 1 s) beside a bare page painted, s: in a fresh home (cold), then again in it (warm)');
   console.table(starts.map(row));
   for (const kind of ['Cold', 'Warm']) {
@@ -267,9 +281,11 @@ if (parts.includes('3')) {
   console.log('3. the home page');
   const grids = [];
   for (const count of [20, 2000]) grids.push(await homePage(count));
+  console.log(`rendering: ${mode}`);
   console.table(grids);
   if (starts.length > 0) {
     const barePss = median(starts.map((s) => s.pssMiB));
-    console.log(`PSS with the home route rendered (20 games) beside the bare page: ${grids[0].pssMiB} / ${barePss} MiB = ${(grids[0].pssMiB / barePss).toFixed(2)}`);
+    for (const grid of grids)
+      console.log(`PSS with the home route rendered (${grid.games} games) beside the bare page at 1300 x 870: ${grid.pssMiB} / ${barePss} MiB = ${(grid.pssMiB / barePss).toFixed(2)}`);
   }
 }

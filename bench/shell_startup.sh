@@ -1,7 +1,8 @@
 #!/bin/bash
 # Time from process start to the hand-over (less the start-up task's 1 s pause) and the memory of
 # the launcher with its web processes after it, beside a bare WebKitGTK window (MiniBrowser) in the
-# same run: time to its page's title being shown, and its memory then, at the launcher's size. Run by hand:
+# same run: time to its page's title being shown, and its memory then, at the launcher's size, drawn
+# in the rendering mode the launcher chose (it logs "rendering: ..." on its standard error). Run by hand:
 #   bench/shell_startup.sh <build folder> [runs]
 # It starts its own virtual display, window manager and session bus.
 set -euo pipefail
@@ -46,21 +47,24 @@ main_shown() {
   return 1
 }
 
-echo "run  launcher-handover-less-1s(s)  launcher-PSS/RSS(MiB)  bare-page-shown(s)  bare-PSS/RSS(MiB)"
+echo "run  launcher-handover-less-1s(s)  launcher-PSS/RSS(MiB)  bare-page-shown(s)  bare-PSS/RSS(MiB)  rendering"
 for i in $(seq "$runs"); do
   fresh_home
   start=$(now)
-  "$launcher" >/dev/null 2>&1 &
+  "$launcher" >/dev/null 2>"$work/launcher.err" &
   pid=$!
   until main_shown $pid; do sleep 0.01; done
   handover=$(echo "$(now) - $start - 1" | bc)
   sleep 2
   launcher_memory=$(memory $pid)
   kill $pid; wait $pid 2>/dev/null || true
+  mode=$(sed -n 's/^rendering: //p' "$work/launcher.err" | head -n1)
+  # The bare page in the same mode: WebKitGTK composites unless told not to.
+  case $mode in "not composited"*) bare_env=(WEBKIT_DISABLE_COMPOSITING_MODE=1) ;; *) bare_env=() ;; esac
 
   fresh_home
   start=$(now)
-  "$browser" "file://$work/bare.html" >/dev/null 2>&1 &
+  env "${bare_env[@]}" "$browser" "file://$work/bare.html" >/dev/null 2>&1 &
   pid=$!
   until window=$(xdotool search --onlyvisible --pid $pid --name 'bare-loaded' 2>/dev/null); do sleep 0.01; done
   bare=$(echo "$(now) - $start" | bc)
@@ -69,5 +73,5 @@ for i in $(seq "$runs"); do
   sleep 2
   bare_memory=$(memory $pid)
   kill $pid; wait $pid 2>/dev/null || true
-  printf '%3d  %28.3f  %21s  %18.3f  %17s\n' "$i" "$handover" "${launcher_memory/ //}" "$bare" "${bare_memory/ //}"
+  printf '%3d  %28.3f  %21s  %18.3f  %17s  %s\n' "$i" "$handover" "${launcher_memory/ //}" "$bare" "${bare_memory/ //}" "$mode"
 done

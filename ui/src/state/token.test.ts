@@ -81,6 +81,28 @@ describe("member token at rest", () => {
     if (expected === undefined) expect(shell.argsOf("plugin:protect|unprotect")).toEqual([]);
   });
 
+  it("asks the shell once for each stored value, again after a failure, and not at all for the token it saved", async () => {
+    const { getToken, saveToken } = await fresh();
+    const entries: Record<string, unknown> = { user: { token: "c3RvcmVkLTE=" } };
+    let failures = 1;
+    const shell = installFakeShell({
+      ...storePlugin(entries),
+      "plugin:protect|unprotect": ({ text }: { text: string }) => (text === "Ym9ya2Vu" && failures-- > 0 ? { reject: "key file busy" } : "token of " + text),
+    });
+    const asked = () => shell.argsOf("plugin:protect|unprotect").map((a) => String(a?.text));
+    expect(await Promise.all([getToken(), getToken()])).toEqual(["token of c3RvcmVkLTE=", "token of c3RvcmVkLTE="]);
+    expect(await getToken()).toBe("token of c3RvcmVkLTE=");
+    expect(asked()).toEqual(["c3RvcmVkLTE="]);
+    // Another value stored meanwhile (another account's login): its own token.
+    entries.user = { token: "Ym9ya2Vu" };
+    expect(await getToken()).toBe("");
+    expect(await getToken()).toBe("token of Ym9ya2Vu");
+    expect(asked()).toEqual(["c3RvcmVkLTE=", "Ym9ya2Vu", "Ym9ya2Vu"]);
+    await saveToken("fresh-token");
+    expect(await getToken()).toBe("fresh-token");
+    expect(asked()).toHaveLength(3);
+  });
+
   it("stores the empty token unchanged, without protecting it", async () => {
     const { saveToken } = await fresh();
     const saved: Record<string, any>[] = [];

@@ -6,6 +6,22 @@ import { getConf, setConf } from "./settingsStore";
 // (Base64 text of the protected bytes); the empty text, no token, is stored as it is.
 const userKey = "user";
 
+// The last stored value asked for and its unprotected text: the same value always unprotects to
+// the same token, so the pages' many reads (two or three for each page shown) cost one round trip
+// to the shell, not one each. A failed unprotection is asked again at the next read.
+let last: { stored: string; token: Promise<string> } | undefined;
+
+function unprotect(stored: string): Promise<string> {
+  if (last?.stored === stored) return last.token;
+  const token = invoke<string>("plugin:protect|unprotect", { text: stored });
+  const entry = { stored, token };
+  last = entry;
+  token.catch(() => {
+    if (last === entry) last = undefined;
+  });
+  return token;
+}
+
 /**
  * The member token, unprotected: the token text, "" after a logout or a kick, or undefined when
  * the entry was never written. A value that does not unprotect counts as no token.
@@ -15,7 +31,7 @@ export async function getToken(): Promise<string | undefined> {
   if (!isObject(user) || typeof user.token !== "string") return undefined;
   if (user.token === "") return "";
   try {
-    return await invoke<string>("plugin:protect|unprotect", { text: user.token });
+    return await unprotect(user.token);
   } catch {
     return "";
   }
@@ -25,4 +41,5 @@ export async function getToken(): Promise<string | undefined> {
 export async function saveToken(token = ""): Promise<void> {
   const stored = token === "" ? "" : await invoke<string>("plugin:protect|protect", { text: token });
   await setConf(userKey, { token: stored });
+  if (token !== "") last = { stored, token: Promise.resolve(token) };
 }
