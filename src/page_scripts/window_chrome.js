@@ -1,6 +1,7 @@
 // The window chrome: a press on a "draggable" region (not inside a "non-draggable" control) asks
 // the shell to move the window. The shell moves it only while the real button press it saw is
-// still held. The second press of a double click moves nothing: the page's title bar maximises
+// still held, and once the pointer has gone past the drag threshold: a press that stays put is
+// a click. The second press of a double click moves nothing: the page's title bar maximises
 // the window on it.
 (function () {
   if (window.__ludoraChrome) return;

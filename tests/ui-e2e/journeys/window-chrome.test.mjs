@@ -60,7 +60,8 @@ journey('after the title bar was dragged, the next press on a window button and 
   // presses still act.
   const before = windowPlace(app);
   const [x, y] = [spot.x, spot.y].map(String);
-  execFileSync('xdotool', ['mousemove', '--window', app.windowId, x, y, 'mousedown', '1', 'sleep', '0.5', 'mousemove_relative', '--', '-60', '40', 'sleep', '0.5', 'mouseup', '1']);
+  // The move starts with the motion past the drag threshold and follows the pointer from there.
+  execFileSync('xdotool', ['mousemove', '--window', app.windowId, x, y, 'mousedown', '1', 'sleep', '0.5', 'mousemove_relative', '--', '-30', '20', 'sleep', '0.2', 'mousemove_relative', '--', '-30', '20', 'sleep', '0.5', 'mouseup', '1']);
   await waitFor(
     () => {
       const now = windowPlace(app);
@@ -111,6 +112,39 @@ journey('a double click on the bare title bar maximises the window and a second 
   app.expectNoConsoleErrors();
 });
 
+journey('a press on the bare title bar that stays within the drag threshold is a click: the window stays put and the page sees the button go up when it goes up', async ({ launch }) => {
+  const app = await launch();
+  await app.byLabel('最大化窗口');
+  const spot = await barSpot(app);
+  await app.read(`window.__barEvents = [];
+    for (const type of ['mousedown', 'mouseup', 'click'])
+      document.querySelector('nav.draggable').addEventListener(type, () => window.__barEvents.push(type));`);
+  const before = windowPlace(app);
+  const xdotool = (...args) => execFileSync('xdotool', args.map(String));
+  xdotool('mousemove', '--window', app.windowId, spot.x, spot.y, 'mousedown', '1', 'sleep', '0.2', 'mousemove_relative', '--', 2, 1, 'sleep', '0.5');
+  // Held: no move, and the button is still down for the page.
+  await waitFor(async () => (await app.read('return window.__barEvents.join(" ")')) === 'mousedown', { what: 'the press seen by the page' });
+  assert.equal(await app.read('return window.__barEvents.join(" ")'), 'mousedown', 'the page saw only the press while the button is held');
+  xdotool('mouseup', '1');
+  await waitFor(async () => (await app.read('return window.__barEvents.join(" ")')) === 'mousedown mouseup click', {
+    what: 'the release and the click seen by the page',
+  });
+  await app.driver.sleep(300);
+  assert.deepEqual(windowPlace(app), before, 'the window did not move');
+  assert.equal(maximised(app), false);
+
+  // Past the threshold the same press moves the window, by as much as the pointer moved.
+  xdotool('mousemove', '--window', app.windowId, spot.x, spot.y, 'mousedown', '1', 'sleep', '0.2', 'mousemove_relative', '--', 30, 20, 'sleep', '0.2', 'mousemove_relative', '--', 30, 20, 'sleep', '0.5', 'mouseup', '1');
+  await waitFor(
+    () => {
+      const now = windowPlace(app);
+      return now.x === before.x + 60 && now.y === before.y + 40;
+    },
+    { what: `the window moved by (60, 40) from (${before.x}, ${before.y})` },
+  );
+  app.expectNoConsoleErrors();
+});
+
 journey('minimised and back on screen, the minimise button shows no focus ring', async ({ launch }) => {
   const app = await launch();
   const minimise = await app.byLabel('最小化窗口');
@@ -129,40 +163,70 @@ journey('minimised and back on screen, the minimise button shows no focus ring',
   app.expectNoConsoleErrors();
 });
 
-journey('a toast leaving over the title bar lets the press through to the bar', async ({ launch }) => {
+journey('a toast entering and leaving over the title bar lets the presses through to the bar, and takes them once it has arrived', async ({ launch }) => {
   const app = await launch();
   await app.byLabel('最大化窗口');
-  // While the toast leaves, the points of its card over the bar hit the bar, frame after frame.
-  await app.read(`window.__overBar = [];
+  // From the moment the toast is added until it has arrived, and from the moment it starts to
+  // leave until it has gone, the points of its card pass through it, to the bar where it is
+  // over the bar.
+  await app.read(`window.__points = { entering: [], leaving: [] };
+    window.__overBar = { entering: 0, leaving: 0 };
     window.__cardTops = [];
-    new MutationObserver(() => {
-      const card = document.querySelector('[data-toast-exiting="true"]');
-      if (!card || window.__sampling) return;
-      window.__sampling = true;
-      const bar = document.querySelector('nav.draggable').getBoundingClientRect();
-      const sample = () => {
-        if (!card.isConnected) return;
+    const bar = document.querySelector('nav.draggable').getBoundingClientRect();
+    const sample = () => {
+      for (const card of document.querySelectorAll('[data-toast]')) {
         const box = card.getBoundingClientRect();
-        window.__cardTops.push(Math.round(box.top) + '..' + Math.round(box.bottom));
+        const arrived = !!card.closest('[data-arrived]');
+        const phase = card.getAttribute('data-toast-exiting') === 'true' ? 'leaving' : arrived ? 'arrived' : 'entering';
+        window.__cardTops.push(phase[0] + Math.round(box.top) + '..' + Math.round(box.bottom));
+        if (phase === 'arrived') continue;
         for (let x = box.left + 4; x < box.right; x += 16)
-          for (let y = Math.max(box.top, 0) + 2; y < Math.min(box.bottom, bar.bottom); y += 8) {
+          for (let y = Math.max(box.top, 0) + 2; y < box.bottom; y += 8) {
             const hit = document.elementFromPoint(x, y);
-            window.__overBar.push(!!hit && !card.contains(hit) && !!hit.closest('nav.draggable'));
+            const overBar = y < bar.bottom;
+            if (overBar) window.__overBar[phase]++;
+            // Over the bar a leaving toast's point is the bar's. While it enters, the menu that
+            // led to it is still closing and the page takes no press: the point must only not
+            // be the toast's.
+            const ok = !!hit && !card.contains(hit) && (!overBar || phase === 'entering' || !!hit.closest('nav.draggable'));
+            window.__points[phase].push(ok);
+            if (!ok) window.__cardTops.push('miss@' + Math.round(y) + ':' + (hit ? (card.contains(hit) ? 'toast' : hit.tagName) : 'none'));
           }
-        requestAnimationFrame(sample);
-      };
-      sample();
-    }).observe(document.body, { subtree: true, attributes: true, attributeFilter: ['data-toast-exiting'] });`);
+      }
+    };
+    // At the toast's first commit (where it starts, over the bar), at each change of its phase,
+    // and every 10 ms besides.
+    new MutationObserver(sample).observe(document.body, { subtree: true, childList: true, attributes: true, attributeFilter: ['data-toast-exiting', 'data-arrived'] });
+    const tick = () => {
+      setTimeout(tick, 10);
+      try {
+        sample();
+      } catch (error) {
+        window.__err = String(error);
+      }
+    };
+    tick();`);
   await app.noteTexts();
   await app.chooseFromMenu('玩家中心', '会员中心');
   await app.waitForNoted('您还没有登录,请先完成登录后前往.');
-  // The toast has gone: every point sampled over the bar while it left was the bar's.
+  // Arrived, the card is the toast's own: a press on it is the toast's.
+  await waitFor(
+    () =>
+      app.read(`const card = document.querySelector('[data-toast]'); const box = card.getBoundingClientRect();
+        return card.contains(document.elementFromPoint(box.left + box.width / 2, box.top + box.height / 2));`),
+    { timeout: 2000, what: 'the toast that has arrived to take presses on its card' },
+  );
   await waitFor(async () => (await app.read('return document.querySelectorAll("[data-toast]").length')) === 0, {
     what: 'the toast to go',
   });
-  const overBar = await app.read('return window.__overBar');
-  assert.ok(overBar.length > 0, `the leaving toast passed over the bar: ${await app.read('return window.__cardTops.join(" ")')}`);
-  assert.ok(overBar.every(Boolean), `points of the leaving toast over the bar hit the toast: ${overBar.filter((b) => !b).length} of ${overBar.length}`);
+  const [points, overBar] = await app.read('return [window.__points, window.__overBar]');
+  const tops = await app.read('return window.__cardTops.join(" ")');
+  assert.ok(overBar.entering > 0, `the entering toast was seen over the bar: ${tops}`);
+  for (const phase of ['entering', 'leaving']) {
+    const seen = points[phase];
+    assert.ok(seen.length > 0, `the ${phase} toast was seen: ${tops}`);
+    assert.ok(seen.every(Boolean), `points of the ${phase} toast that did not pass through: ${seen.filter((b) => !b).length} of ${seen.length}; ${tops}`);
+  }
   app.expectNoConsoleErrors();
 });
 

@@ -28,6 +28,13 @@ std::optional<GdkWindowEdge> edge_at(double x, double y, int width, int height) 
   return std::nullopt;
 }
 
+// Whether the pointer at (x_root, y_root) has left the press by more than the desktop's drag
+// threshold (gtk-dnd-drag-threshold).
+bool past_threshold(GtkWidget* widget, const GdkEventButton& press, double x_root, double y_root) {
+  return gtk_drag_check_threshold(widget, static_cast<gint>(press.x_root), static_cast<gint>(press.y_root),
+                                  static_cast<gint>(x_root), static_cast<gint>(y_root)) != FALSE;
+}
+
 }  // namespace
 
 template <class Fn>
@@ -99,7 +106,7 @@ void GtkWindowHandle::create(const PageViewSetup& setup, GdkPixbuf* icon) {
   events.on_call = [this](std::string origin, std::string document, std::string body, Reply reply) {
     host_.deliver(PageMessage{spec_.label, std::move(origin), std::move(body), std::move(document)}, std::move(reply));
   };
-  events.on_drag = [this]() { begin_move(); };
+  events.on_drag = [this]() { arm_move(); };
   events.on_close = [this]() {
     if (alive()) gtk_widget_destroy(GTK_WIDGET(window_));
   };
@@ -139,6 +146,7 @@ void GtkWindowHandle::create(const PageViewSetup& setup, GdkPixbuf* icon) {
   gtk_widget_show(view);
   g_signal_connect(view, "button-press-event", G_CALLBACK(on_button_press), this);
   g_signal_connect(view, "button-release-event", G_CALLBACK(on_button_release), this);
+  g_signal_connect(view, "motion-notify-event", G_CALLBACK(on_motion), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
 
@@ -146,12 +154,21 @@ void GtkWindowHandle::create(const PageViewSetup& setup, GdkPixbuf* icon) {
   if (spec_.visible) gtk_widget_show(GTK_WIDGET(window_));
 }
 
-// Inside a script message there is no current event: the move starts from the real press the
-// view saw, and only while it is still held. The window manager takes the pointer for the move,
-// so the view never sees that button go up: it is given the release first, or it would take its
-// next press for a second button of a held one, with no pointerdown for the page.
-void GtkWindowHandle::begin_move() {
+// Inside a script message there is no current event: the move comes from the real press the
+// view saw, and only while it is still held. As a desktop title bar does, it starts once the
+// pointer has gone past the drag threshold; the message may come after the pointer already has.
+void GtkWindowHandle::arm_move() {
   if (!alive() || !held_ || held_->button.button != 1) return;
+  move_armed_ = true;
+  if (past_threshold(GTK_WIDGET(window_), held_->button, pointer_x_root_, pointer_y_root_))
+    begin_move(gtk_get_current_event_time());
+}
+
+// The window manager takes the pointer for the move, so the view never sees that button go up:
+// it is given the release first, or it would take its next press for a second button of a held
+// one, with no pointerdown for the page.
+void GtkWindowHandle::begin_move(guint32 time) {
+  move_armed_ = false;
   const HeldPress press = std::move(held_);
   const HeldPress release(gdk_event_copy(press.get()));
   release->type = GDK_BUTTON_RELEASE;
@@ -159,13 +176,26 @@ void GtkWindowHandle::begin_move() {
   gtk_main_do_event(release.get());
   const GdkEventButton& button = press->button;
   gtk_window_begin_move_drag(window_, static_cast<gint>(button.button), static_cast<gint>(button.x_root),
-                             static_cast<gint>(button.y_root), button.time);
+                             static_cast<gint>(button.y_root), time != GDK_CURRENT_TIME ? time : button.time);
+}
+
+gboolean GtkWindowHandle::on_motion(GtkWidget*, GdkEventMotion* event, gpointer data) {
+  auto* self = static_cast<GtkWindowHandle*>(data);
+  if (!self->held_) return FALSE;
+  self->pointer_x_root_ = event->x_root;
+  self->pointer_y_root_ = event->y_root;
+  if (self->move_armed_ && past_threshold(GTK_WIDGET(self->window_), self->held_->button, event->x_root, event->y_root))
+    self->begin_move(event->time);
+  return FALSE;
 }
 
 gboolean GtkWindowHandle::on_button_press(GtkWidget* view, GdkEventButton* event, gpointer data) {
   auto* self = static_cast<GtkWindowHandle*>(data);
   if (event->type != GDK_BUTTON_PRESS) return FALSE;
   self->held_.reset(gdk_event_copy(reinterpret_cast<GdkEvent*>(event)));
+  self->move_armed_ = false;
+  self->pointer_x_root_ = event->x_root;
+  self->pointer_y_root_ = event->y_root;
   // The frameless window resizes from a thin band along its edges.
   if (event->button != 1 || !self->spec_.resizable || self->spec_.decorations ||
       gtk_window_is_maximized(self->window_)) {
@@ -181,7 +211,9 @@ gboolean GtkWindowHandle::on_button_press(GtkWidget* view, GdkEventButton* event
 }
 
 gboolean GtkWindowHandle::on_button_release(GtkWidget*, GdkEventButton*, gpointer data) {
-  static_cast<GtkWindowHandle*>(data)->held_.reset();
+  auto* self = static_cast<GtkWindowHandle*>(data);
+  self->held_.reset();
+  self->move_armed_ = false;
   return FALSE;
 }
 
@@ -198,6 +230,7 @@ void GtkWindowHandle::on_destroy(GtkWidget*, gpointer data) {
   self->window_ = nullptr;
   self->page_->forget();
   self->held_.reset();
+  self->move_armed_ = false;
   self->host_.window_gone();
 }
 

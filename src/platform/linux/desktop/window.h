@@ -48,10 +48,12 @@ class GtkWindowHandle final : public Window {
 
   template <class Fn>
   Result<void> act(Fn fn);
-  void begin_move();
+  void arm_move();
+  void begin_move(guint32 time);
 
   static gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer self);
   static gboolean on_button_release(GtkWidget*, GdkEventButton* event, gpointer self);
+  static gboolean on_motion(GtkWidget*, GdkEventMotion* event, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
 
@@ -60,6 +62,10 @@ class GtkWindowHandle final : public Window {
   GtkWindow* window_ = nullptr;  // owned by GTK's list of top-level windows until destroyed
   std::unique_ptr<PageView> page_;
   HeldPress held_;
+  // The page asked to move the window by the held press: the move starts once the pointer
+  // has gone past the drag threshold, so a press that stays put is a click.
+  bool move_armed_ = false;
+  double pointer_x_root_ = 0, pointer_y_root_ = 0;  // the latest motion while the press is held
 };
 
 }  // namespace ludora::platform::gtk

@@ -32,11 +32,15 @@ const typeIcon: Record<string, ReactNode> = {
 };
 
 const groupError = "exchange-blink text-small text-danger";
+// Every label stands in one column at the left, so that the fields and the options beside them
+// start on one line.
+const labelColumn = "w-[76px] shrink-0 ps-0 pe-2 text-small";
+const fieldClasses = { label: labelColumn, mainWrapper: "w-[440px]" };
 // The option groups: the label at the left with its red asterisk, the options beside it and the
 // error text under the options.
 const optionGroup = {
-  base: "grid grid-cols-[auto_1fr] items-center gap-x-3 gap-y-1",
-  label: "text-foreground after:ml-0.5 after:text-danger after:content-['*']",
+  base: "grid grid-cols-[76px_1fr] items-center gap-x-0 gap-y-1",
+  label: `${labelColumn} text-foreground after:ml-0.5 after:text-danger after:content-['*']`,
   wrapper: "gap-2",
   errorMessage: "col-start-2",
 };
@@ -218,7 +222,7 @@ export function RechargeExchangeDialog({ model = 1, games = [], isOpen, onOpenCh
           isDisabled={model === 1}
           selectedKeys={selectorKeys}
           onSelectionChange={(keys) => void chooseGame(keys === "all" ? "" : String([...keys][0] ?? ""))}
-          classNames={{ trigger: "h-12 min-h-12", listbox: "max-h-[400px]", mainWrapper: "w-[440px]" }}
+          classNames={{ ...fieldClasses, trigger: "h-12 min-h-12", listbox: "max-h-[400px]" }}
           popoverProps={{ motionProps: { variants: {} } }}
           items={listed}
           renderValue={(items) => items.map((item) => item.data && <GameLine key={item.key} game={item.data} bordered />)}
@@ -236,7 +240,7 @@ export function RechargeExchangeDialog({ model = 1, games = [], isOpen, onOpenCh
           isRequired
           selectedKeys={record.payChan ? [record.payChan] : []}
           onSelectionChange={(keys) => change("payChan", keys === "all" ? "" : String([...keys][0] ?? ""))}
-          classNames={{ mainWrapper: "w-[440px]" }}
+          classNames={fieldClasses}
           items={offered?.payChan ?? []}
         >
           {(channel) => <SelectItem key={String(channel.id)}>{channel.name}</SelectItem>}
@@ -253,7 +257,7 @@ export function RechargeExchangeDialog({ model = 1, games = [], isOpen, onOpenCh
           // Its own rules' text when one fails, else the web view's own (an empty required field).
           isInvalid={errors.account !== undefined || undefined}
           errorMessage={errors.account}
-          classNames={{ mainWrapper: "w-[440px]" }}
+          classNames={fieldClasses}
         />
         {hasChoices(offered) && (
           <RadioGroup
@@ -280,7 +284,7 @@ export function RechargeExchangeDialog({ model = 1, games = [], isOpen, onOpenCh
           isRequired
           value={String(record.h1amount)}
           onValueChange={(value) => change("h1amount", value)}
-          classNames={{ mainWrapper: "w-[440px]" }}
+          classNames={fieldClasses}
         />
         <RadioGroup
           label="选择金额"
@@ -319,7 +323,7 @@ export function RechargeExchangeDialog({ model = 1, games = [], isOpen, onOpenCh
           </RadioGroup>
         )}
         <div className="flex w-full items-center justify-between">
-          <span className="after:ml-0.5 after:text-danger after:content-['*']">支付金额:</span>
+          <span className="text-small after:ml-0.5 after:text-danger after:content-['*']">支付金额:</span>
           <Chip color="primary" variant="flat" className="h-auto py-1 text-[1.5rem]" data-testid="payment-line">
             <span className="font-black">
               {chosenTypeName}：{String(record.h1amount)}

@@ -86,7 +86,8 @@ export function RealNameDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOp
         }
       >
         <div className="flex justify-center">
-          <Image src={noticePicture} alt="实名提示" width={90} height={80} isBlurred className="m-5" />
+          {/* The margin is the frame's: on the picture itself it would push the picture off centre. */}
+          <Image src={noticePicture} alt="实名提示" width={90} height={80} isBlurred classNames={{ wrapper: "m-5" }} />
         </div>
       </TitledModal>
       <TitledModal
