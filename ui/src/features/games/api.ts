@@ -1,0 +1,9 @@
+// The games' service calls; each resolves to the command's result record.
+import { callBackend, CommandNames } from "@/api";
+import { callAsMember } from "@/state/serviceCall";
+
+export const loadGames = () => callBackend(CommandNames.app.getGameList);
+export const loadRecentGames = () => callBackend(CommandNames.app.getLatelyGames);
+export const loadGame = (id: unknown) => callBackend(CommandNames.app.getGameInfo, { id: String(id) });
+export const loadCarousel = () => callBackend(CommandNames.app.getCarouselList);
+export const loadFavourites = () => callAsMember(CommandNames.user.getUserFavorites);
