@@ -22,10 +22,11 @@ const allowed = {
 };
 
 const tests = "**/*.test.{ts,tsx}";
-const border = (from, extra = [], test = false) => ({
+const border = (from, extra = [], test = false, paths = []) => ({
   "no-restricted-imports": [
     "error",
     {
+      paths,
       patterns: [
         {
           regex: "^\\.\\./",
@@ -39,6 +40,12 @@ const border = (from, extra = [], test = false) => ({
     },
   ],
 });
+
+// A feature makes its service calls in its own api.ts, the one place that names its commands.
+const apiFile = "api.ts";
+const callsInApi = [
+  { name: "@/api", importNames: ["callBackend", "invoke", "CommandNames"], message: "A feature calls the service through its own api.ts." },
+];
 
 const featuresDir = new URL("./src/features", import.meta.url);
 const featureNames = existsSync(featuresDir)
@@ -71,7 +78,8 @@ export default tseslint.config(
       { regex: `^@/features/(?!${name}(/|$))`, message: "Features do not import each other; compose them in pages or app." },
     ];
     return [
-      { files: [`src/features/${name}/**/*.{ts,tsx}`], ignores: [tests], rules: border("features", own) },
+      { files: [`src/features/${name}/**/*.{ts,tsx}`], ignores: [tests, apiFile], rules: border("features", own, false, callsInApi) },
+      { files: [`src/features/${name}/${apiFile}`], rules: border("features", own) },
       { files: [`src/features/${name}/${tests}`], rules: border("features", own, true) },
     ];
   }),
