@@ -2,6 +2,7 @@
 import { existsSync, readdirSync } from "node:fs";
 import js from "@eslint/js";
 import globals from "globals";
+import jsxA11y from "eslint-plugin-jsx-a11y";
 import reactHooks from "eslint-plugin-react-hooks";
 import tseslint from "typescript-eslint";
 
@@ -68,6 +69,8 @@ export default tseslint.config(
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_" }],
     },
   },
+  // What a person with a keyboard or a screen reader needs of the markup.
+  { ...jsxA11y.flatConfigs.recommended, files: ["src/**/*.{ts,tsx}"] },
   // Tests may also use the shared fakes of src/test.
   ...Object.keys(allowed).flatMap((from) => [
     { files: [`src/${from}/**/*.{ts,tsx}`], ignores: [tests], rules: border(from) },
