@@ -11,7 +11,7 @@ import { fieldsReady } from "./limitedFields";
 
 export type Tab = "1" | "2" | "3" | "4";
 export type WishForm = { type: "1" | "2"; name: string; req: string };
-export type SuggestionForm = { qq: string; content: string; ip: string };
+type SuggestionForm = { qq: string; content: string; ip: string };
 export type ListRecord = Record<string, any>;
 
 const emptyWish: WishForm = { type: "1", name: "", req: "" };

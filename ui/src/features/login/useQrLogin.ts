@@ -5,10 +5,10 @@ import { readObject, readText } from "@/lib/types";
 import { loginWithToken, saveToken, useUserStore } from "@/state/member";
 import { askLoginStatus, requestQrCode } from "./api";
 
-export const pollInterval = 1500;
+const pollInterval = 1500;
 /** How long the spinner waits for a QR code before it gives way to the refresh state. */
-export const qrWaitLimit = 10_000;
-export const qrSlowText = "二维码加载超时,请点击刷新二维码";
+const qrWaitLimit = 10_000;
+const qrSlowText = "二维码加载超时,请点击刷新二维码";
 export const qrFailedText = "二维码获取失败,请点击刷新二维码";
 
 interface LoginStatus {
