@@ -31,10 +31,10 @@ constexpr std::uintmax_t file_size = 1ull << 30;
 
 class DiscardingChannel : public Channel {
  public:
-  std::optional<std::string> send(std::string message) override {
+  Result<void> send(std::string message) override {
     ++messages;
     last = std::move(message);
-    return std::nullopt;
+    return {};
   }
   std::size_t messages = 0;
   std::string last;

@@ -81,7 +81,7 @@ class Harness {
             desktop_->call(std::move(l), std::move(doc), std::move(c), std::move(d));
           },
           label, {}, 1);
-      for (int i = 0; i < n; ++i) channel.send(message);
+      for (int i = 0; i < n; ++i) (void)channel.send(message);
     } else {
       const std::string text = script_string(message);
       for (int i = 0; i < n; ++i) {

@@ -2,6 +2,7 @@
 import { existsSync, readdirSync } from "node:fs";
 import js from "@eslint/js";
 import globals from "globals";
+import jsxA11y from "eslint-plugin-jsx-a11y";
 import reactHooks from "eslint-plugin-react-hooks";
 import tseslint from "typescript-eslint";
 
@@ -22,10 +23,11 @@ const allowed = {
 };
 
 const tests = "**/*.test.{ts,tsx}";
-const border = (from, extra = [], test = false) => ({
+const border = (from, extra = [], test = false, paths = []) => ({
   "no-restricted-imports": [
     "error",
     {
+      paths,
       patterns: [
         {
           regex: "^\\.\\./",
@@ -39,6 +41,12 @@ const border = (from, extra = [], test = false) => ({
     },
   ],
 });
+
+// A feature makes its service calls in its own api.ts, the one place that names its commands.
+const apiFile = "api.ts";
+const callsInApi = [
+  { name: "@/api", importNames: ["callBackend", "invoke", "CommandNames"], message: "A feature calls the service through its own api.ts." },
+];
 
 const featuresDir = new URL("./src/features", import.meta.url);
 const featureNames = existsSync(featuresDir)
@@ -61,6 +69,8 @@ export default tseslint.config(
       "@typescript-eslint/no-unused-vars": ["error", { argsIgnorePattern: "^_", varsIgnorePattern: "^_" }],
     },
   },
+  // What a person with a keyboard or a screen reader needs of the markup.
+  { ...jsxA11y.flatConfigs.recommended, files: ["src/**/*.{ts,tsx}"] },
   // Tests may also use the shared fakes of src/test.
   ...Object.keys(allowed).flatMap((from) => [
     { files: [`src/${from}/**/*.{ts,tsx}`], ignores: [tests], rules: border(from) },
@@ -71,7 +81,8 @@ export default tseslint.config(
       { regex: `^@/features/(?!${name}(/|$))`, message: "Features do not import each other; compose them in pages or app." },
     ];
     return [
-      { files: [`src/features/${name}/**/*.{ts,tsx}`], ignores: [tests], rules: border("features", own) },
+      { files: [`src/features/${name}/**/*.{ts,tsx}`], ignores: [tests, apiFile], rules: border("features", own, false, callsInApi) },
+      { files: [`src/features/${name}/${apiFile}`], rules: border("features", own) },
       { files: [`src/features/${name}/${tests}`], rules: border("features", own, true) },
     ];
   }),

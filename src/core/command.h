@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -12,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/result.h"
 #include "common/runtime.h"
 
 namespace ludora {
@@ -22,8 +22,8 @@ struct App;
 class Channel {
  public:
   virtual ~Channel() = default;
-  // Hands one message (a JSON text) to the page; an error text once the page side is gone.
-  virtual std::optional<std::string> send(std::string message) = 0;
+  // Hands one message (a JSON text) to the page; an error once the page side is gone.
+  virtual Result<void> send(std::string message) = 0;
 };
 
 // The answer of a call: a text, null, or a rejection text (only the bridge rejects).

@@ -357,8 +357,8 @@ Task<void> run_download(Runtime& runtime, DownloadRequest request) {
 
   const std::uint64_t content_length = body->head().content_length.value_or(0);
   const double total_mb = to_megabytes(content_length);
-  if (auto failed = channel.send(download_started_event(request.url, content_length))) {
-    send_error(channel, *failed);
+  if (auto sent = channel.send(download_started_event(request.url, content_length)); !sent) {
+    send_error(channel, sent.error());
     co_return;
   }
 
@@ -399,8 +399,8 @@ Task<void> run_download(Runtime& runtime, DownloadRequest request) {
         co_return;
       }
       written += length;
-      if (auto failed = channel.send(download_progress_event(length, written, total_mb))) {
-        send_error(channel, *failed);
+      if (auto sent = channel.send(download_progress_event(length, written, total_mb)); !sent) {
+        send_error(channel, sent.error());
         co_await discard();
         co_return;
       }
@@ -427,7 +427,7 @@ Task<void> run_download(Runtime& runtime, DownloadRequest request) {
     co_return;
   }
 
-  if (auto failed = channel.send(download_finished_event(total_mb, save_path))) send_error(channel, *failed);
+  if (auto sent = channel.send(download_finished_event(total_mb, save_path)); !sent) send_error(channel, sent.error());
 }
 
 Task<Answer> download_command(App& app, Args args) {

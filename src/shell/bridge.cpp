@@ -114,12 +114,12 @@ platform::PageCall emit_call(std::string_view event, const json& payload) {
 PageChannel::PageChannel(Call call, std::string label, std::string document, std::uint64_t id)
     : call_(std::move(call)), label_(std::move(label)), document_(std::move(document)), id_(id) {}
 
-std::optional<std::string> PageChannel::send(std::string message) {
+Result<void> PageChannel::send(std::string message) {
   std::uint64_t index;
   {
     // Indexes are taken and calls queued under one lock, so they reach the page in order.
     std::lock_guard lock(state_->mutex);
-    if (state_->gone) return "the page side of channel " + std::to_string(id_) + " is gone";
+    if (state_->gone) return Error{"the page side of channel " + std::to_string(id_) + " is gone"};
     index = state_->next_index++;
     std::string arguments =
         "[" + std::to_string(id_) + "," + std::to_string(index) + "," + script_string(message) + "]";
@@ -133,7 +133,7 @@ std::optional<std::string> PageChannel::send(std::string message) {
             }
           });
   }
-  return std::nullopt;
+  return {};
 }
 
 Bridge::Bridge(App& app, Capability capability, BridgeServices services)

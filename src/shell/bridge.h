@@ -108,7 +108,7 @@ class PageChannel final : public Channel {
  public:
   using Call = decltype(BridgeServices::call);
   PageChannel(Call call, std::string label, std::string document, std::uint64_t id);
-  std::optional<std::string> send(std::string message) override;
+  Result<void> send(std::string message) override;
 
  private:
   struct State {

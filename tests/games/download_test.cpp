@@ -440,14 +440,14 @@ TEST_F(DownloadTest, ClosedChannelStopsTheDownload) {
 class CheckingChannel : public Channel {
  public:
   explicit CheckingChannel(std::size_t size) : size_(size) {}
-  std::optional<std::string> send(std::string message) override {
+  Result<void> send(std::string message) override {
     auto event = nlohmann::json::parse(message);
     if (event["event"] == "downloadFinished") {
       std::error_code error;
       finished_size = fs::file_size(event["data"]["savePath"].get<std::string>(), error);
       finished_complete = !error && finished_size == size_;
     }
-    return std::nullopt;
+    return {};
   }
   std::atomic<bool> finished_complete{false};
   std::uintmax_t finished_size = 0;

@@ -137,11 +137,11 @@ class Nginx {
 // The page side of a channel: keeps every message; fails once closed.
 class RecordingChannel : public Channel {
  public:
-  std::optional<std::string> send(std::string message) override {
+  Result<void> send(std::string message) override {
     std::lock_guard lock(mutex_);
-    if (fail_after_ && messages_.size() >= *fail_after_) return std::string("channel closed");
+    if (fail_after_ && messages_.size() >= *fail_after_) return Error{"channel closed"};
     messages_.push_back(std::move(message));
-    return std::nullopt;
+    return {};
   }
   std::vector<std::string> messages() {
     std::lock_guard lock(mutex_);

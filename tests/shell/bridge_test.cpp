@@ -243,8 +243,8 @@ TEST(Bridge, ChannelsDeliverInOrderUntilThePageNoLongerKnowsThem) {
   auto resolved = call.resolve_channel(json{{"__ludoraChannel", 7}});
   ASSERT_TRUE(std::holds_alternative<std::shared_ptr<Channel>>(resolved));
   Channel& channel = *std::get<std::shared_ptr<Channel>>(resolved);
-  EXPECT_EQ(channel.send(R"({"event":"downloadStarted"})"), std::nullopt);
-  EXPECT_EQ(channel.send("\"quote \\\" and \u00e9\""), std::nullopt);
+  EXPECT_TRUE(channel.send(R"({"event":"downloadStarted"})"));
+  EXPECT_TRUE(channel.send("\"quote \\\" and \u00e9\""));
   ASSERT_EQ(rig.evaluated.size(), 2u);
   // Into the document that made the call, and no other.
   for (const auto& evaluated : rig.evaluated) {
@@ -257,9 +257,11 @@ TEST(Bridge, ChannelsDeliverInOrderUntilThePageNoLongerKnowsThem) {
   EXPECT_EQ(rig.evaluated[1].call.arguments, R"([7,1,"\"quote \\\" and é\""])");
 
   rig.evaluated[0].done(std::string("true"));
-  EXPECT_EQ(channel.send("{}"), std::nullopt);
+  EXPECT_TRUE(channel.send("{}"));
   rig.evaluated[1].done(std::string("false"));  // the page reloaded: channel 7 is unknown there
-  EXPECT_EQ(channel.send("{}"), std::optional<std::string>("the page side of channel 7 is gone"));
+  auto gone = channel.send("{}");
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error(), "the page side of channel 7 is gone");
   EXPECT_EQ(rig.evaluated.size(), 3u);
 }
 
@@ -267,9 +269,9 @@ TEST(Bridge, AWindowThatIsGoneEndsTheChannelToo) {
   BridgeRig rig;
   rig.post({{"cmd", "download"}, {"args", json::object()}});
   auto channel = std::get<std::shared_ptr<Channel>>(rig.dispatched[0].resolve_channel(json{{"__ludoraChannel", 1}}));
-  channel->send("1");
+  EXPECT_TRUE(channel->send("1"));
   rig.evaluated[0].done(Error{"window not found"});
-  EXPECT_TRUE(channel->send("2").has_value());
+  EXPECT_FALSE(channel->send("2"));
 }
 
 TEST(Bridge, StoreCommandsShareTheNativeStore) {

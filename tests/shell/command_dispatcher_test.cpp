@@ -162,7 +162,7 @@ TEST(TakeArgs, ValuesInTableOrderWithExtraKeysIgnored) {
 
 class RecordingChannel final : public Channel {
  public:
-  std::optional<std::string> send(std::string) override { return std::nullopt; }
+  Result<void> send(std::string) override { return {}; }
 };
 
 TEST(TakeArgs, ChannelsComeFromTheResolver) {

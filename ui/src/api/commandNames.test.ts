@@ -13,16 +13,14 @@ const writtenWhereUsed = ["download", "set_complete"];
 describe("command names", () => {
   const tableNames = Object.values(CommandNames).flatMap((group) => Object.values(group) as string[]);
 
-  it("maps 37 keys to 37 different names", () => {
-    expect(tableNames).toHaveLength(37);
-    expect(new Set(tableNames).size).toBe(37);
+  it("maps every key to a name of its own", () => {
+    expect(new Set(tableNames).size).toBe(tableNames.length);
     expect(tableNames.filter((name) => writtenWhereUsed.includes(name))).toEqual([]);
   });
 
   it("names exactly the commands of the native dispatcher", () => {
     expect(existsSync(listFile), `${listFile} is written by the native build (target command_names)`).toBe(true);
     const native = JSON.parse(readFileSync(listFile, "utf8")) as string[];
-    expect(native).toHaveLength(39);
     expect([...tableNames, ...writtenWhereUsed].sort()).toEqual([...native].sort());
   });
 });

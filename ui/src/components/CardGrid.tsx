@@ -140,6 +140,8 @@ export function CoverCard({
     <div
       {...rest}
       className="group relative h-[265px] cursor-pointer overflow-hidden rounded-xl bg-content2"
+      // The press on the card is the pointer's short way; the keyboard's is the card's buttons.
+      role="presentation"
       // A press on one of the card's buttons is that button's alone; anywhere else it is the card's.
       onClick={(event) => {
         if (!(event.target instanceof Element && event.target.closest("button"))) onPress();

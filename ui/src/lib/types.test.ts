@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { isJsonObjectText, isNumber, isObject, readCode, readFlatRecord, readList, readObject, readText } from "./types";
+import { isJsonObjectText, isObject, readCode, readFlatRecord, readList, readObject, readText } from "./types";
 
 const huge = "长".repeat(300_000);
 
@@ -72,21 +72,19 @@ describe("isJsonObjectText", () => {
   });
 });
 
-describe("isObject and isNumber", () => {
+describe("isObject", () => {
   it.each([
-    [{}, true, false],
-    [Object.create(null), true, false],
-    [JSON.parse('{"a":1}'), true, false],
-    [[], false, false],
-    [null, false, false],
-    [new Date(0), false, false],
-    [new Map(), false, false],
-    [5, false, true],
-    [NaN, false, true],
-    ["5", false, false],
-    [undefined, false, false],
-  ])("%o: object %s, number %s", (value, object, number) => {
+    [{}, true],
+    [Object.create(null), true],
+    [JSON.parse('{"a":1}'), true],
+    [[], false],
+    [null, false],
+    [new Date(0), false],
+    [new Map(), false],
+    [5, false],
+    ["5", false],
+    [undefined, false],
+  ])("%o: object %s", (value, object) => {
     expect(isObject(value)).toBe(object);
-    expect(isNumber(value)).toBe(number);
   });
 });

@@ -5,11 +5,6 @@ export function isObject(value: unknown): value is Record<string, any> {
   return proto === Object.prototype || proto === null;
 }
 
-/** A number value, NaN included; numeric text is not one. */
-export function isNumber(value: unknown): value is number {
-  return typeof value === "number";
-}
-
 /** Whether the text parses as JSON into an object or a list. */
 export function isJsonObjectText(text: string): boolean {
   try {

@@ -3,7 +3,7 @@
 // that the shell evaluates against `window.__LUDORA__`.
 
 /** A JSON-compatible argument object, or a raw bytes payload. */
-export type InvokeArgs = Record<string, unknown> | ArrayBuffer | Uint8Array;
+type InvokeArgs = Record<string, unknown> | ArrayBuffer | Uint8Array;
 
 type Reply = { ok: true; value: unknown } | { ok: false; error: string };
 
@@ -13,7 +13,7 @@ interface MessageHandler {
   postMessage(message: CallMessage): Promise<unknown>;
 }
 
-export interface NativeEvent<T = unknown> {
+interface NativeEvent<T = unknown> {
   event: string;
   payload: T;
 }
@@ -111,7 +111,7 @@ export class Channel<T = unknown> {
 }
 
 /** How deep an argument object may nest, itself the first level; no command needs more. */
-export const MAX_ARGUMENT_DEPTH = 8;
+const MAX_ARGUMENT_DEPTH = 8;
 
 // Walked without recursion, so that no nesting can exhaust the page's stack; a cycle counts as
 // too deep. A channel is one value, its id marker.

@@ -34,10 +34,8 @@ describe("setUser", () => {
     const { setUser, useUserStore, defaultUserData, isLoggedIn } = await fresh();
     setUser(record);
     const state = useUserStore.getState().userData;
-    const { currentUser } = await import("./member");
     if (stored) expect(state).toMatchObject(record as object);
     else expect(state).toBe(defaultUserData);
-    expect(currentUser).toBe(state);
     expect(isLoggedIn()).toBe(stored);
     expect(emit.mock.calls).toEqual(stored ? [["updateInfo", { id: (record as { memberlist_id: unknown }).memberlist_id }]] : []);
   });

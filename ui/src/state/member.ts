@@ -99,9 +99,6 @@ export const useUserStore = create<UserStore>((set) => ({
   setUserData: (record) => set({ userData: record }),
 }));
 
-/** The same record, for code outside components. */
-export let currentUser: MemberRecord = defaultUserData;
-
 const isMember = (value: unknown): value is MemberRecord =>
   isObject(value) && Number(value.memberlist_id) > 0;
 
@@ -130,12 +127,12 @@ export function readMember(value: object): MemberRecord {
 export function setUser(record: unknown): void {
   if (!isObject(record) || !("memberlist_id" in record)) return;
   if (record !== defaultUserData && !isMember(record)) return;
-  currentUser = record === defaultUserData ? defaultUserData : readMember(record);
-  emit("updateInfo", { id: currentUser.memberlist_id });
-  useUserStore.getState().setUserData(currentUser);
+  const shown = record === defaultUserData ? defaultUserData : readMember(record);
+  emit("updateInfo", { id: shown.memberlist_id });
+  useUserStore.getState().setUserData(shown);
 }
 
-export const refusedTokenText = "登录信息已失效,请重新登录";
+const refusedTokenText = "登录信息已失效,请重新登录";
 
 // Tokens the service refused since the page loaded: the member is told once, not at every page.
 const refusedTokens = new Set<string>();

@@ -140,8 +140,8 @@ async function sendAuthInfo() {
   emit("authInfo", { os: os ?? "unknown", id, ip }, false);
 }
 
-export const kickNoticeKey = "ludora-kick-notice";
-export const kickFallbackText = "您的账号已在其他地方登录,请重新登录";
+const kickNoticeKey = "ludora-kick-notice";
+const kickFallbackText = "您的账号已在其他地方登录,请重新登录";
 
 async function handleKick(data: unknown) {
   try {

@@ -12,7 +12,7 @@ import { callBackend, CommandNames } from "@/api";
 import { buildSettings } from "@/lib/buildSettings";
 import { isObject, readCode, readObject, readText } from "@/lib/types";
 
-export interface NavSubItem {
+interface NavSubItem {
   label: string;
   href: string;
   description: string;
@@ -25,14 +25,14 @@ export interface NavItem {
   subItems?: NavSubItem[];
 }
 
-export interface InviteProgramme {
+interface InviteProgramme {
   type: string;
   /** "1" while the programme runs, "0" when it does not. */
   open: string | number;
   num: string;
 }
 
-export interface SiteConfigShape {
+interface SiteConfigShape {
   logo?: string;
   qrcode?: string;
   help?: string;
@@ -70,7 +70,7 @@ export const SiteConfig: SiteConfigShape = {
 };
 
 /** The invite programme of a `get_box_config` answer, each member of its type. */
-export function readInviteProgramme(value: unknown): InviteProgramme {
+function readInviteProgramme(value: unknown): InviteProgramme {
   const programme = readObject(value);
   return { type: readText(programme.type), open: readCode(programme.open), num: readText(programme.num) };
 }

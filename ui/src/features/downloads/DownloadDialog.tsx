@@ -1,13 +1,15 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { Modal, ModalContent } from "@heroui/react";
 import type { MotionProps } from "framer-motion";
-import { Channel, callBackend, CommandNames, exceptionText, failureText, invoke, nativeFailureText } from "@/api";
+import { Channel, exceptionText, failureText, nativeFailureText } from "@/api";
+import { closeSoon } from "@/lib/closeSoon";
 import { toast } from "@/lib/toast";
 import { modalMotion } from "@/lib/motion";
 import downBg from "@/assets/pictures/down-bg.svg";
 import barFrame from "@/assets/pictures/startProgressBar3.svg";
 import barFill from "@/assets/pictures/startProgressBar.svg";
 import { DialogBody } from "@/components/DialogBody";
+import { startDownload, startProgram } from "./api";
 import { downloadTarget, progressLabel, type DownloadModel, type DownloadRecord } from "./downloadTarget";
 
 export interface DownloadDialogProps {
@@ -57,7 +59,7 @@ export function DownloadDialog({ model, data, isOpen, onOpenChange }: DownloadDi
 
     const target = downloadTarget(model, data);
     if (!target) return;
-    const tellHost = () => setTimeout(() => host.current(false), 1);
+    const tellHost = () => closeSoon((open) => host.current(open));
     if ("error" in target) {
       toast.error(FAILED + target.error);
       tellHost();
@@ -83,14 +85,10 @@ export function DownloadDialog({ model, data, isOpen, onOpenChange }: DownloadDi
       setProgress({ percent: 0, downloaded: 0 });
       tellHost();
     };
-    const startProgram = async (path: string) => {
-      try {
-        const result = await callBackend(CommandNames.app.startProcedure, { path });
-        if (result.code === 0) toast.success(result.msg, 1000);
-        else toast.error(failureText(result));
-      } catch {
-        toast.error("数据加载失败，请稍后再试");
-      }
+    const startFile = async (path: string) => {
+      const result = await startProgram(path);
+      if (result.code === 0) toast.success(result.msg, 1000);
+      else toast.error(failureText(result));
       tellHost();
     };
     const channel = new Channel<DownloadEvent>((message: DownloadEvent) => {
@@ -110,7 +108,7 @@ export function DownloadDialog({ model, data, isOpen, onOpenChange }: DownloadDi
         }
         case "downloadFinished":
           closeAndReset();
-          void startProgram(String(fields.savePath));
+          void startFile(String(fields.savePath));
           toast.success("数据加载完成,正在启动中,请稍等.", 2500);
           break;
         case "error":
@@ -119,7 +117,7 @@ export function DownloadDialog({ model, data, isOpen, onOpenChange }: DownloadDi
           break;
       }
     });
-    invoke("download", { url: target.url, file: target.file, model: String(model), onEvent: channel }).catch(
+    startDownload(target, model, channel).catch(
       (reason: unknown) => {
         // Refused by the bridge: no event will come.
         closeAndReset();

@@ -9,7 +9,7 @@ export interface DownloadRecord {
   [field: string]: unknown;
 }
 
-export type DownloadTarget = { url: string; file: string } | { error: string };
+type DownloadTarget = { url: string; file: string } | { error: string };
 
 export function downloadTarget(model: number, record: DownloadRecord | null | undefined): DownloadTarget | null {
   const address = model === 1 ? record?.downs : model === 2 ? record?.down : undefined;
@@ -26,7 +26,7 @@ export function downloadTarget(model: number, record: DownloadRecord | null | un
 }
 
 /** Sizes in MB as the label writes them: plain decimals with at most two places. */
-export function megabytes(value: number): number {
+function megabytes(value: number): number {
   return Math.max(0, Math.round(value * 100) / 100);
 }
 

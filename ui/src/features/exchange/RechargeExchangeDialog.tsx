@@ -1,14 +1,16 @@
 import { useRef, useState, type ReactNode } from "react";
 import { Avatar, Button, Chip, Form, Input, RadioGroup, Select, SelectItem } from "@heroui/react";
-import { callBackend, CommandNames, exceptionText, failureText } from "@/api";
+import { failureText } from "@/api";
 import { CoinIcon, GoldIcon, MoneyBagIcon, StackedCoinsIcon } from "@/components/CurrencyIcons";
 import { RadioCard, RadioCardCurrency, RadioCardNarrow } from "@/components/RadioCard";
 import { TitledModal } from "@/components/TitledModal";
+import { closeSoon } from "@/lib/closeSoon";
 import { modalMotion } from "@/lib/motion";
 import { toast } from "@/lib/toast";
-import { getToken, useUserStore } from "@/state/member";
+import { useUserStore } from "@/state/member";
 import { useRefresh } from "@/state/refresh";
 import { pictureUrl } from "@/state/siteConfig";
+import { exchangeRecharge, loadExchangeGame } from "./api";
 import {
   balanceOfType,
   fieldError,
@@ -118,28 +120,23 @@ export function RechargeExchangeDialog({ model = 1, games = [], isOpen, onOpenCh
       // Nothing of another game stays offered, and the selector can be chosen again.
       setChosenKey("");
     };
-    try {
-      const result = await callBackend<ExchangeGame>(CommandNames.app.getGameInfo, { id: String(key) });
-      if (asked.current !== key) return;
-      if (result.code === 0) {
-        setShown(result.data);
-        setShownKey(key);
-        setRecord(initialRecord(gameId(result.data)));
-        setErrors({});
-      } else {
-        failed();
-        toast.error(failureText(result));
-      }
-    } catch (error) {
+    const result = await loadExchangeGame(key);
+    if (asked.current !== key) return;
+    if (result.code === 0) {
+      setShown(result.data);
+      setShownKey(key);
+      setRecord(initialRecord(gameId(result.data)));
+      setErrors({});
+    } else {
       failed();
-      toast.error(exceptionText(error));
+      toast.error(failureText(result));
     }
   };
 
   const close = () => {
     restart();
     if (model === 2) setChosenKey("");
-    setTimeout(() => onOpenChange(false), 1);
+    closeSoon(onOpenChange);
   };
 
   const reset = () => {
@@ -159,19 +156,16 @@ export function RechargeExchangeDialog({ model = 1, games = [], isOpen, onOpenCh
         setErrors(Object.fromEntries(found));
         return;
       }
-      const token = await getToken();
-      if (!token) {
+      const result = await exchangeRecharge(record);
+      if (!result) {
         toast.error("您还没有登录,请先登录账号");
         return;
       }
-      const result = await callBackend(CommandNames.app.exGameRecharge, { token, data: JSON.stringify(record) });
       if (result.code === 0) {
         refreshContent();
         toast.success(result.msg);
         close();
       } else toast.error(failureText(result));
-    } catch (error) {
-      toast.error(exceptionText(error));
     } finally {
       setSubmitting(false);
     }

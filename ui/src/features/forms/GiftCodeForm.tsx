@@ -1,10 +1,9 @@
 import { useState, type FormEvent } from "react";
 import { Button, Card, CardBody, Form } from "@heroui/react";
-import { callBackend, CommandNames, failureText } from "@/api";
 import { SectionCard } from "@/components/SectionCard";
-import { toast } from "@/lib/toast";
-import { getToken } from "@/state/member";
 import { useRefresh } from "@/state/refresh";
+import { tellResult } from "@/state/serviceCall";
+import { submitGiftCode } from "./api";
 import { giftCodeFields } from "./formFields";
 import { fieldsReady, LimitedField } from "./limitedFields";
 
@@ -19,13 +18,7 @@ export function GiftCodeForm() {
     if (submitting || !fieldsReady(giftCodeFields, values)) return;
     setSubmitting(true);
     try {
-      const token = await getToken();
-      const result = await callBackend(CommandNames.user.submitGiftCode, { token, data: JSON.stringify({ code: values.code }) });
-      if (result.code === 0) toast.success(result.msg);
-      else toast.error(failureText(result));
-    } catch (error) {
-      console.error(error);
-      toast.error("提交失败,请稍后重试.");
+      tellResult(await submitGiftCode(values.code));
     } finally {
       refreshContent();
       setValues({ code: "" });

@@ -13,7 +13,7 @@ export interface FieldShape<K extends string = string> {
   areaHeight?: string;
 }
 
-export const limitMessage = (limit: number) => `输入的内容不能大于${limit}个字.`;
+const limitMessage = (limit: number) => `输入的内容不能大于${limit}个字.`;
 
 /** Whether the values fill every required field and keep every limit (lengths as the web view counts them). */
 export function fieldsReady<K extends string>(fields: FieldShape<K>[], values: Record<K, string>) {

@@ -1,16 +1,17 @@
 import { useCallback, useEffect, useState } from "react";
-import { callBackend, CommandNames, failureText } from "@/api";
+import { failureText, type CallResult } from "@/api";
 import { formatTime } from "@/lib/time";
 import { toast } from "@/lib/toast";
 import { readFlatRecord, readList, readObject, readText } from "@/lib/types";
-import { getToken } from "@/state/member";
 import { useRefresh } from "@/state/refresh";
+import { tellResult } from "@/state/serviceCall";
+import { loadSubmitted, loadUserIp, sendSuggestion, sendWish } from "./api";
 import { suggestionFields, wishFields } from "./formFields";
 import { fieldsReady } from "./limitedFields";
 
 export type Tab = "1" | "2" | "3" | "4";
 export type WishForm = { type: "1" | "2"; name: string; req: string };
-export type SuggestionForm = { qq: string; content: string; ip: string };
+type SuggestionForm = { qq: string; content: string; ip: string };
 export type ListRecord = Record<string, any>;
 
 const emptyWish: WishForm = { type: "1", name: "", req: "" };
@@ -38,7 +39,7 @@ export function useCommunicationCentre() {
 
   useEffect(() => {
     let current = true;
-    void callBackend(CommandNames.user.getUserIp).then((result) => {
+    void loadUserIp().then((result) => {
       if (!current) return;
       if (result.code === 0) setSuggestion((s) => ({ ...s, ip: readText(readObject(result.data).ip) }));
       else toast.error("获取系统信息失败,请稍后重试.");
@@ -51,8 +52,7 @@ export function useCommunicationCentre() {
   const loadList = useCallback(async (kind: ListKind) => {
     setLoading(true);
     try {
-      const token = await getToken();
-      const result = await callBackend(CommandNames.user.getUserData, { token, data: kind });
+      const result = await loadSubmitted(kind);
       if (result.code === 0) {
         if (!Array.isArray(result.data)) throw new TypeError("the answer holds no list");
         const shown = readList(result.data, readFlatRecord).map((record) => {
@@ -84,15 +84,10 @@ export function useCommunicationCentre() {
   );
 
   // Sends one form; whatever the answer, the page refreshes, the form empties and its tab shows.
-  async function send(command: "submit_wish" | "submit_suggest", data: object, reset: () => void, back: Tab) {
+  async function send(submit: () => Promise<CallResult>, reset: () => void, back: Tab) {
     setSubmitting(true);
     try {
-      const token = await getToken();
-      const result = await callBackend(command, { token, data: JSON.stringify(data) });
-      if (result.code === 0) toast.success(result.msg);
-      else toast.error(failureText(result));
-    } catch {
-      toast.error("提交失败,请稍后重试.");
+      tellResult(await submit());
     } finally {
       refreshContent();
       reset();
@@ -103,11 +98,11 @@ export function useCommunicationCentre() {
 
   const submitWish = () => {
     if (submitting || (wish.type !== "1" && wish.type !== "2") || !fieldsReady(wishFields, wish)) return;
-    void send(CommandNames.user.exSubmitWish, wish, () => setWish(emptyWish), "1");
+    void send(() => sendWish(wish), () => setWish(emptyWish), "1");
   };
   const submitSuggestion = () => {
     if (submitting || !fieldsReady(suggestionFields, suggestion)) return;
-    void send(CommandNames.user.exSubmitSuggest, suggestion, () => setSuggestion(emptySuggestion), "3");
+    void send(() => sendSuggestion(suggestion), () => setSuggestion(emptySuggestion), "3");
   };
 
   const showDetail = useCallback((record: ListRecord) => {

@@ -1,13 +1,11 @@
-import { callBackend, CommandNames } from "@/api";
 import { EmptyState } from "@/components/EmptyState";
 import { SectionCard } from "@/components/SectionCard";
-import { getToken } from "@/state/member";
 import { SiteConfig } from "@/state/siteConfig";
 import { useRefreshedList } from "@/state/useRefreshedList";
+import { loadFavourites } from "./api";
 import { GameGrid } from "./GameGrid";
 import { readGame, type GameRecord } from "./gameRecords";
 
-const loadFavourites = async () => callBackend(CommandNames.user.getUserFavorites, { token: await getToken() });
 const withCover = (value: unknown): GameRecord | null => {
   const game = readGame(value);
   return game && { ...game, thumbnail: SiteConfig.links.BaseUrl + game.thumbnail };

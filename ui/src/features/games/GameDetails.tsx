@@ -4,7 +4,7 @@ import { Button, Card, CardBody, Chip, Spinner, Tab, Tabs, Tooltip } from "@hero
 import { CopyOutlined, GiftOutlined, GooglePlusOutlined, ShareAltOutlined, TransactionOutlined } from "@ant-design/icons";
 import Autoplay from "embla-carousel-autoplay";
 import dayjs from "dayjs";
-import { callBackend, CommandNames, failureText } from "@/api";
+import { failureText } from "@/api";
 import { Carousel, CarouselContent, CarouselItem, CarouselNext, CarouselPrevious, type CarouselApi } from "@/components/template/Carousel";
 import { useDialogSlots, useRearmedOpen } from "@/components/DialogSlots";
 import { EmptyState } from "@/components/EmptyState";
@@ -12,6 +12,7 @@ import { ServiceHtml } from "@/components/ServiceHtml";
 import { ShimmerText } from "@/components/template/ShimmerText";
 import { toast } from "@/lib/toast";
 import { pictureUrl } from "@/state/siteConfig";
+import { loadGame } from "./api";
 import { copyGiftCode } from "./copyGiftCode";
 import { OpenTimeBadge } from "./OpenTimeBadge";
 import { openOutside } from "./openOutside";
@@ -31,22 +32,16 @@ export function useGameDetails() {
     let current = true;
     (async () => {
       let game: GameRecord | null = null;
-      try {
-        // Through a number and back: "007" asks for 7, and a non-number names no game.
-        const result = await callBackend(CommandNames.app.getGameInfo, { id: String(Number(id)) });
-        if (!current) return;
-        if (result.code === 0) {
-          game = detailsRecord(readGame(result.data) ?? { gamelist_id: Number(id) });
-        } else {
-          toast.error(failureText(result));
-          navigate("/");
-        }
-      } catch (error) {
-        console.error("获取游戏详情出错:", error);
+      // Through a number and back: "007" asks for 7, and a non-number names no game.
+      const result = await loadGame(Number(id));
+      if (!current) return;
+      if (result.code === 0) {
+        game = detailsRecord(readGame(result.data) ?? { gamelist_id: Number(id) });
+      } else {
+        toast.error(failureText(result));
         navigate("/");
-      } finally {
-        if (current) setShown({ id, game });
       }
+      setShown({ id, game });
     })();
     return () => {
       current = false;

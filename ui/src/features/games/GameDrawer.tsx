@@ -3,15 +3,15 @@ import { useNavigate } from "react-router";
 import { Button, Chip, Drawer, DrawerBody, DrawerContent, DrawerFooter, DrawerHeader, Image } from "@heroui/react";
 import { GiftOutlined, GooglePlusOutlined, ShareAltOutlined, TransactionOutlined } from "@ant-design/icons";
 import { ArrowUpRight } from "lucide-react";
-import { callBackend, CommandNames } from "@/api";
 import { useDialogSlots, useRearmedOpen } from "@/components/DialogSlots";
 import { EmptyState } from "@/components/EmptyState";
 import { boundedDialog } from "@/components/ErrorBoundary";
 import { DateBlock, QuickViewClose, QuickViewSkeleton, quickViewFrame } from "@/components/QuickView";
 import { ServiceHtml } from "@/components/ServiceHtml";
 import { ShimmerText } from "@/components/template/ShimmerText";
-import { toast } from "@/lib/toast";
+import { closeSoon } from "@/lib/closeSoon";
 import { pictureUrl } from "@/state/siteConfig";
+import { loadGame } from "./api";
 import { copyGiftCode } from "./copyGiftCode";
 import { OpenTimeBadge } from "./OpenTimeBadge";
 import { openOutside } from "./openOutside";
@@ -30,15 +30,10 @@ function GameDrawerView({ id, isOpen, onOpenChange }: { id: number; isOpen: bool
   useEffect(() => {
     if (!isOpen || !id) return;
     let current = true;
-    callBackend(CommandNames.app.getGameInfo, { id: String(id) })
-      .then((result) => {
-        // Whatever the code: a refused answer leaves the fields empty.
-        if (current) setGame(readGame(result.data) ?? { gamelist_id: id });
-      })
-      .catch((error: unknown) => {
-        toast.error("获取游戏信息失败:" + (error instanceof Error ? error.message : String(error)));
-        if (current) setGame({ gamelist_id: id });
-      });
+    void loadGame(id).then((result) => {
+      // Whatever the code: a refused answer leaves the fields empty.
+      if (current) setGame(readGame(result.data) ?? { gamelist_id: id });
+    });
     return () => {
       current = false;
     };
@@ -46,7 +41,7 @@ function GameDrawerView({ id, isOpen, onOpenChange }: { id: number; isOpen: bool
 
   const close = () => {
     setGame(null);
-    setTimeout(() => onOpenChange(false), 1);
+    closeSoon(onOpenChange);
   };
 
   const shown: GameRecord = game ?? { gamelist_id: id };

@@ -1,9 +1,9 @@
 import { useState } from "react";
-import { callBackend, CommandNames } from "@/api";
 import { CardGrid } from "@/components/CardGrid";
 import { useDialogSlots, useRearmedOpen } from "@/components/DialogSlots";
 import { toast } from "@/lib/toast";
-import { getToken } from "@/state/member";
+import { hasToken } from "@/state/serviceCall";
+import { loadGame } from "./api";
 import { GameCard, type GameCardActions } from "./GameCard";
 import { GameDrawer } from "./GameDrawer";
 import { LOGIN_FIRST, requireLogin } from "./loginFirst";
@@ -29,26 +29,15 @@ export function GameGrid({ games, loading = false, className }: { games: GameRec
     },
     onExchange: async (game) => {
       if (!requireLogin(openLogin)) return;
-      let token: string | undefined;
-      try {
-        token = await getToken();
-      } catch {
-        toast.error("兑换失败，请重试");
-        return;
-      }
-      if (!token) {
+      if (!(await hasToken())) {
         toast.error(LOGIN_FIRST);
         openLogin();
         return;
       }
-      try {
-        const result = await callBackend(CommandNames.app.getGameInfo, { id: String(game.gamelist_id) });
-        const detail = readGame(result.data);
-        if (result.code === 0 && detail) setExchange({ isOpen: true, games: [detail] });
-        else toast.error("获取游戏信息失败，请重试");
-      } catch {
-        toast.error("获取游戏信息失败，请重试");
-      }
+      const result = await loadGame(game.gamelist_id);
+      const detail = readGame(result.data);
+      if (result.code === 0 && detail) setExchange({ isOpen: true, games: [detail] });
+      else toast.error("获取游戏信息失败，请重试");
     },
   };
 

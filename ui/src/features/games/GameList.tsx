@@ -1,8 +1,8 @@
 import { useCallback, useEffect, useState } from "react";
 import { Tab, Tabs } from "@heroui/react";
-import { callBackend, CommandNames } from "@/api";
 import { EmptyState } from "@/components/EmptyState";
 import { SiteConfig } from "@/state/siteConfig";
+import { loadGames, loadRecentGames } from "./api";
 import { GameGrid } from "./GameGrid";
 import { GameSearchBox } from "./GameSearchBox";
 import { gameTabs, listedGames, recentGames, searchGames, tabGames, type GameRecord, type GameTab } from "./gameRecords";
@@ -13,7 +13,7 @@ function useListedGames() {
   const [loading, setLoading] = useState(true);
   useEffect(() => {
     let current = true;
-    callBackend(CommandNames.app.getGameList).then((result) => {
+    void loadGames().then((result) => {
       if (!current) return;
       try {
         if (result.code === 0 && Array.isArray(result.data)) setFull(listedGames(result.data, SiteConfig.links.BaseUrl));
@@ -47,7 +47,7 @@ export function GameList({ model = 1 }: { model?: 1 | 2 | 3 }) {
   useEffect(() => {
     if (model !== 3) return;
     let current = true;
-    callBackend(CommandNames.app.getLatelyGames).then((result) => {
+    void loadRecentGames().then((result) => {
       if (!current || result.code !== 0) return;
       const installed = recentGames(full, result.data);
       setRecent(installed);

@@ -1,8 +1,9 @@
 import { useEffect, useState } from "react";
-import { callBackend, CommandNames, failureText } from "@/api";
+import { failureText } from "@/api";
 import { useDialogSlots } from "@/components/DialogSlots";
 import { readList } from "@/lib/types";
 import { SiteConfig } from "@/state/siteConfig";
+import { loadCarousel } from "./api";
 import { GameDrawer } from "./GameDrawer";
 import { requireLogin } from "./loginFirst";
 import { readCarouselEntry, type CarouselEntry } from "./gameRecords";
@@ -36,7 +37,7 @@ export function HomeCarousel() {
     };
     const limit = setTimeout(() => showError(carouselSlowText), CAROUSEL_WAIT_LIMIT_MS);
     const load = async () => {
-      const result = await callBackend(CommandNames.app.getCarouselList);
+      const result = await loadCarousel();
       if (!current) return;
       if (result.code !== 0) {
         failures++;

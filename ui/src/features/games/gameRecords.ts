@@ -3,7 +3,7 @@
 
 import { readCode, readList, readText } from "@/lib/types";
 
-export interface GamePicture {
+interface GamePicture {
   url: string;
   name: string;
 }

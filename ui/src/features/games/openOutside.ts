@@ -1,5 +1,6 @@
-import { exceptionText, invoke } from "@/api";
+import { exceptionText } from "@/api";
 import { toast } from "@/lib/toast";
+import { openInBrowser } from "./api";
 
 /** Opens a game's guide or site with the desktop's browser; only web addresses are opened. */
 export function openOutside(address: unknown) {
@@ -13,5 +14,5 @@ export function openOutside(address: unknown) {
     toast.error("链接地址无效，无法打开");
     return;
   }
-  invoke("plugin:opener|open_url", { url: url.href }).catch((reason: unknown) => toast.error(exceptionText(reason, "linkHandler")));
+  openInBrowser(url.href).catch((reason: unknown) => toast.error(exceptionText(reason, "linkHandler")));
 }

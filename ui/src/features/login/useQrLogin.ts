@@ -1,16 +1,15 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { answered, callBackend, CommandNames, exceptionText, failureText, type CallResult } from "@/api";
+import { answered, exceptionText, failureText, type CallResult } from "@/api";
 import { toast } from "@/lib/toast";
 import { readObject, readText } from "@/lib/types";
 import { loginWithToken, saveToken, useUserStore } from "@/state/member";
+import { askLoginStatus, requestQrCode } from "./api";
 
-export const pollInterval = 1500;
+const pollInterval = 1500;
 /** How long the spinner waits for a QR code before it gives way to the refresh state. */
-export const qrWaitLimit = 10_000;
-export const qrSlowText = "二维码加载超时,请点击刷新二维码";
+const qrWaitLimit = 10_000;
+const qrSlowText = "二维码加载超时,请点击刷新二维码";
 export const qrFailedText = "二维码获取失败,请点击刷新二维码";
-
-const requestQrCode = () => callBackend(CommandNames.app.getUniaccQrcode);
 
 interface LoginStatus {
   token?: unknown;
@@ -106,7 +105,7 @@ export function useQrLogin(isOpen: boolean, onOpenChange: (open: boolean) => voi
   const poll = useCallback(
     async (pollTicket: string) => {
       const asked = round.current;
-      const result = await callBackend(CommandNames.app.getLoginStatus, { token: pollTicket });
+      const result = await askLoginStatus(pollTicket);
       if (asked !== round.current) return;
       // Not confirmed yet; what the service says of the ticket (waiting, expired) shows under it.
       if (result.code !== 0) {

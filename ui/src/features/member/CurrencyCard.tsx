@@ -2,16 +2,17 @@ import { useState, type ReactNode } from "react";
 import { Button, Card, CardBody } from "@heroui/react";
 import { CrownOutlined, LinkOutlined, RetweetOutlined, RightOutlined, TransactionOutlined } from "@ant-design/icons";
 import { useNavigate } from "react-router";
-import { callBackend, CommandNames, failureText } from "@/api";
+import { failureText } from "@/api";
 import { useDialogSlots } from "@/components/DialogSlots";
 import { mergeClasses } from "@/lib/mergeClasses";
 import { toast } from "@/lib/toast";
 import { isObject, looseNumber, readList } from "@/lib/types";
-import { getToken, type MemberRecord } from "@/state/member";
+import type { MemberRecord } from "@/state/member";
 import { useRefresh } from "@/state/refresh";
+import { tellResult } from "@/state/serviceCall";
 import { SiteConfig } from "@/state/siteConfig";
+import { claimDailyGift, loadExchangeGames } from "./api";
 import { InviteDialog } from "./InviteDialog";
-import { serviceAction } from "./serviceAction";
 import { cardFrame, MemberTooltip } from "./ProfileCard";
 
 const balances: [keyof MemberRecord, string][] = [
@@ -80,22 +81,17 @@ export function CurrencyCard({ user, setRefreshStatus }: CurrencyCardProps) {
 
   const openExchange = async () => {
     setLoadingGames(true);
-    try {
-      const result = await callBackend(CommandNames.app.getGameList);
-      if (result.code === 0) {
-        setGames(readList(result.data, (game) => (isObject(game) ? game : null)));
-        setExchangeOpen(true);
-      } else toast.error(failureText(result));
-    } catch {
-      toast.error("获取游戏列表失败，请稍后再试");
-    } finally {
-      setLoadingGames(false);
-    }
+    const result = await loadExchangeGames();
+    if (result.code === 0) {
+      setGames(readList(result.data, (game) => (isObject(game) ? game : null)));
+      setExchangeOpen(true);
+    } else toast.error(failureText(result));
+    setLoadingGames(false);
   };
 
   const claimGift = async () => {
     setClaiming(true);
-    const claimed = await serviceAction(async () => callBackend(CommandNames.user.getDayGift, { token: await getToken() }), "每日福利领取失败，请稍后再试");
+    const claimed = tellResult(await claimDailyGift());
     setClaiming(false);
     if (claimed) refreshContent();
   };

@@ -1,15 +1,15 @@
 import { useEffect, useState } from "react";
 import { Button, Input } from "@heroui/react";
-import { callBackend, CommandNames } from "@/api";
 import { TitledModal } from "@/components/TitledModal";
+import { closeSoon } from "@/lib/closeSoon";
 import { modalMotion } from "@/lib/motion";
 import { toast } from "@/lib/toast";
 import { looseNumber } from "@/lib/types";
-import { getToken } from "@/state/member";
 import { useRefresh } from "@/state/refresh";
+import { tellResult } from "@/state/serviceCall";
 import { SiteConfig } from "@/state/siteConfig";
-import { closeSoon, fieldClasses } from "./formRecord";
-import { serviceAction } from "./serviceAction";
+import { bindInviteCode } from "./api";
+import { fieldClasses } from "./formRecord";
 
 /** Binds an invite code while the site's invite programme runs. */
 export function InviteDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpenChange: (open: boolean) => void }) {
@@ -31,10 +31,7 @@ export function InviteDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpen
       toast.error("请输入邀请码..");
       return;
     }
-    const bound = await serviceAction(
-      async () => callBackend(CommandNames.user.bindInvite, { token: await getToken(), data: JSON.stringify({ code }) }),
-      "绑定邀请码失败,请稍后再试",
-    );
+    const bound = tellResult(await bindInviteCode(code));
     if (!bound) return;
     closeSoon(onOpenChange);
     refreshContent();

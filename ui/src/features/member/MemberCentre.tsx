@@ -1,9 +1,8 @@
 import { useEffect, useState } from "react";
 import { Card, CardBody, CardHeader, Divider, Spinner } from "@heroui/react";
-import { callBackend, CommandNames } from "@/api";
-import { toast } from "@/lib/toast";
 import { readList } from "@/lib/types";
-import { getToken, useUserStore } from "@/state/member";
+import { useUserStore } from "@/state/member";
+import { loadSignInfo } from "./api";
 import { CurrencyCard } from "./CurrencyCard";
 import { ProfileCard } from "./ProfileCard";
 import { SignInStrip } from "./SignInStrip";
@@ -17,14 +16,9 @@ export function MemberCentre() {
 
   useEffect(() => {
     let live = true;
-    (async () => {
-      try {
-        const result = await callBackend(CommandNames.user.getSignInfo, { token: await getToken() });
-        if (live && result.code === 0) setSignInfo(readList(result.data, readSignInEntry));
-      } catch {
-        toast.error("获取签到信息失败");
-      }
-    })();
+    void loadSignInfo().then((result) => {
+      if (live && result.code === 0) setSignInfo(readList(result.data, readSignInEntry));
+    });
     return () => {
       live = false;
     };

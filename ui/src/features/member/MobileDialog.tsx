@@ -1,13 +1,15 @@
 import { useState } from "react";
 import { Button, Input } from "@heroui/react";
-import { callBackend, CommandNames, failureText } from "@/api";
+import { failureText } from "@/api";
 import { TitledModal } from "@/components/TitledModal";
+import { closeSoon } from "@/lib/closeSoon";
 import { scaleMotion } from "@/lib/motion";
 import { toast } from "@/lib/toast";
 import { useRefresh } from "@/state/refresh";
+import { tellResult } from "@/state/serviceCall";
 import { currentMemberId } from "@/state/member";
-import { closeSoon, fieldClasses } from "./formRecord";
-import { serviceAction } from "./serviceAction";
+import { bindMobile, sendVerifyCode } from "./api";
+import { fieldClasses } from "./formRecord";
 import { useCountdown } from "./useCountdown";
 
 export const MOBILE_PATTERN = /^(?:(?:\+|00)86)?1[3-9]\d{9}$/;
@@ -51,16 +53,12 @@ export function MobileDialog({ model, isOpen, onOpenChange }: MobileDialogProps)
       toast.error("手机号格式错误,请输入有效的手机号码!");
       return;
     }
-    try {
-      const result = await callBackend<{ key?: string }>(CommandNames.user.getVerifyCode, { mobile: record.mobile });
-      if (result.code === 0) {
-        setRecord((r) => ({ ...r, verify_id: String(result.data?.key ?? "") }));
-        toast.success("验证码已发送");
-        countdown.start();
-      } else toast.error(failureText(result));
-    } catch {
-      toast.error("验证码发送失败,请稍后再试");
-    }
+    const result = await sendVerifyCode(record.mobile);
+    if (result.code === 0) {
+      setRecord((r) => ({ ...r, verify_id: String(result.data?.key ?? "") }));
+      toast.success("验证码已发送");
+      countdown.start();
+    } else toast.error(failureText(result));
   };
 
   const submit = async () => {
@@ -75,7 +73,7 @@ export function MobileDialog({ model, isOpen, onOpenChange }: MobileDialogProps)
       return;
     }
     setSubmitting(true);
-    const bound = await serviceAction(() => callBackend(CommandNames.user.bindMobile, { data: JSON.stringify(sent) }), "绑定失败,请稍后再试");
+    const bound = tellResult(await bindMobile(sent));
     setSubmitting(false);
     if (!bound) return;
     onOpenChange(false);

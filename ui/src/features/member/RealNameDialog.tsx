@@ -1,14 +1,15 @@
 import { useState } from "react";
 import { Button, Image, Input } from "@heroui/react";
 import noticePicture from "@/assets/pictures/real-name-notice.svg";
-import { callBackend, CommandNames } from "@/api";
 import { TitledModal } from "@/components/TitledModal";
+import { closeSoon } from "@/lib/closeSoon";
 import { modalMotion } from "@/lib/motion";
 import { toast } from "@/lib/toast";
 import { useRefresh } from "@/state/refresh";
+import { tellResult } from "@/state/serviceCall";
 import { currentMemberId } from "@/state/member";
-import { closeSoon, fieldClasses } from "./formRecord";
-import { serviceAction } from "./serviceAction";
+import { verifyRealName } from "./api";
+import { fieldClasses } from "./formRecord";
 
 /** The record `real_name_auth` takes, its keys in the order the service reads them. */
 interface RealNameRecord {
@@ -55,7 +56,7 @@ export function RealNameDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOp
       return;
     }
     setSubmitting(true);
-    const verified = await serviceAction(() => callBackend(CommandNames.user.RealNameAuth, { data: JSON.stringify({ ...record, memberlist_id: currentMemberId() }) }), "实名认证失败,请稍后再试");
+    const verified = tellResult(await verifyRealName(record));
     setSubmitting(false);
     if (!verified) return;
     closeSoon(onOpenChange);

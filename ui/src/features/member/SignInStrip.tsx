@@ -6,12 +6,12 @@ import expandMore from "@/assets/pictures/expand-more.svg";
 import signPicture from "@/assets/pictures/sign.svg";
 import streakIcon from "@/assets/pictures/streak.svg";
 import separator from "@/assets/pictures/streak-separator.svg";
-import { callBackend, CommandNames } from "@/api";
 import { mergeClasses } from "@/lib/mergeClasses";
 import { tooltipMotion } from "@/lib/motion";
-import { getToken, useUserStore } from "@/state/member";
+import { useUserStore } from "@/state/member";
 import { useRefresh } from "@/state/refresh";
-import { serviceAction } from "./serviceAction";
+import { tellResult } from "@/state/serviceCall";
+import { signInToday } from "./api";
 import { canSignToday, streakRewards, weekDays, type Connector, type SignInEntry } from "./signIn";
 
 const connectorColour: Record<Exclude<Connector, "none">, string> = { amber: "bg-[#ffb82c]", grey: "bg-[#e6e6e6]" };
@@ -31,7 +31,7 @@ export function SignInStrip({ signInfo }: { signInfo: SignInEntry[] }) {
 
   const sign = async () => {
     setSigning(true);
-    const signed = await serviceAction(async () => callBackend(CommandNames.user.exSign, { token: await getToken() }), "执行每日签到失败，请稍后再试");
+    const signed = tellResult(await signInToday());
     setSigning(false);
     if (signed) refreshContent();
   };

@@ -1,6 +1,3 @@
-/** Passes a close to the host 1 ms later, as the dialogs' own controls do. */
-export const closeSoon = (onOpenChange: (open: boolean) => void) => setTimeout(() => onOpenChange(false), 1);
-
 /**
  * The kit's classes of a member dialog's field, its input `inputWidth` wide: the field is as wide
  * as its label and input (the kit makes it full width), so that the dialog's column centres it.

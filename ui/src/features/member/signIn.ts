@@ -21,11 +21,11 @@ export function readSignInEntry(value: unknown): SignInEntry | null {
   };
 }
 
-export type DayTile = "signed" | "toSign";
-export type ProgressMark = "check" | "dot";
+type DayTile = "signed" | "toSign";
+type ProgressMark = "check" | "dot";
 export type Connector = "amber" | "grey" | "none";
 
-export interface WeekDay {
+interface WeekDay {
   entry: SignInEntry;
   tile: DayTile;
   mark: ProgressMark;

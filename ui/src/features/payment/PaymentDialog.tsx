@@ -1,9 +1,9 @@
 import { useEffect, useRef } from "react";
-import { callBackend, CommandNames } from "@/api";
 import { TitledModal } from "@/components/TitledModal";
 import { scaleMotion } from "@/lib/motion";
 import { toast } from "@/lib/toast";
 import { useRefresh } from "@/state/refresh";
+import { checkOrder } from "./api";
 import { AlipayMark, WechatMark } from "./PayMarks";
 
 /** The data of a `create_order` answer. */
@@ -37,7 +37,7 @@ export function PaymentDialog({ orderInfo, payType, isOpen, onOpenChange }: Paym
     const data = JSON.stringify(outTradeNo === undefined ? {} : { outTradeNo });
     // Each tick asks anew, whether or not earlier questions have been answered.
     timer.current = setInterval(() => {
-      void callBackend(CommandNames.user.getOrderStatus, { data }).then((result) => {
+      void checkOrder(data).then((result) => {
         if (result.code !== 0) return;
         toast.success(result.msg);
         clearInterval(timer.current);

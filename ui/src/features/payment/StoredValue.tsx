@@ -1,11 +1,12 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { Card, CardBody, CardHeader, Divider, Link, Tooltip } from "@heroui/react";
 import { ExportOutlined, RightOutlined } from "@ant-design/icons";
-import { callBackend, CommandNames, failureText } from "@/api";
+import { failureText } from "@/api";
 import { tooltipMotion } from "@/lib/motion";
 import { toast } from "@/lib/toast";
-import { getToken, useUserStore } from "@/state/member";
+import { useUserStore } from "@/state/member";
 import { useRefresh } from "@/state/refresh";
+import { loadTiers } from "./api";
 import { MembershipTiers } from "./MembershipTiers";
 import type { MembershipTier, TopUpTier } from "./orders";
 import { StoredValueRules } from "./StoredValueRules";
@@ -37,21 +38,15 @@ export function StoredValue() {
     let live = true;
     (async () => {
       setLoading(true);
-      try {
-        const result = await callBackend<{ czzs?: TopUpTier[]; vips?: MembershipTier[] }>(CommandNames.user.getRechargeList, { token: await getToken() });
-        if (!live) return;
-        if (result.code === 0) setTiers({ czzs: result.data.czzs ?? [], vips: result.data.vips ?? [] });
-        else {
-          // No form offers tiers the service did not just confirm.
-          setTiers(noTiers);
-          toast.error(failureText(result));
-        }
-      } catch {
-        if (live) setTiers(noTiers);
-        toast.error("储值信息获取，请稍后再试");
-      } finally {
-        if (live) setLoading(false);
+      const result = await loadTiers();
+      if (!live) return;
+      if (result.code === 0) setTiers({ czzs: result.data.czzs ?? [], vips: result.data.vips ?? [] });
+      else {
+        // No form offers tiers the service did not just confirm.
+        setTiers(noTiers);
+        toast.error(failureText(result));
       }
+      setLoading(false);
     })();
     return () => {
       live = false;

@@ -1,7 +1,7 @@
 import { useState } from "react";
-import { callBackend, CommandNames, failureText } from "@/api";
+import { failureText } from "@/api";
 import { toast } from "@/lib/toast";
-import { currentMemberId } from "@/state/member";
+import { createOrder } from "./api";
 import type { OrderInfo } from "./PaymentDialog";
 import type { OrderRecord } from "./orders";
 
@@ -14,9 +14,7 @@ export function useOrderFlow() {
   const create = async (order: OrderRecord, payType: string): Promise<boolean> => {
     setCreating(true);
     try {
-      // The order is for the member logged in as it is sent, whoever the form was first shown to.
-      const data = JSON.stringify({ ...order, memberlist_id: currentMemberId() });
-      const result = await callBackend<OrderInfo>(CommandNames.user.createOrder, { data });
+      const result = await createOrder(order);
       if (result.code !== 0) {
         toast.error(failureText(result));
         return false;
@@ -24,9 +22,6 @@ export function useOrderFlow() {
       setPayment({ isOpen: true, orderInfo: result.data, payType });
       toast.success(result.msg);
       return true;
-    } catch {
-      toast.error("订单创建失败，请稍后再试");
-      return false;
     } finally {
       setCreating(false);
     }

@@ -84,7 +84,7 @@ export function withAmount(order: OrderRecord, value: string, tiers: TopUpTier[]
 /** What the member is credited: the chosen tier's sum and bonus, added as numbers. */
 export const creditedTotal = (order: OrderRecord) => (looseNumber(order.sj) || 0) + (looseNumber(order.zsye) || 0);
 
-export type TierAction = "open" | "upgrade" | "renew";
+type TierAction = "open" | "upgrade" | "renew";
 
 /** The one action a tier card offers the member, if any; `buy.status` counts only as the number 1 or 2. */
 export function tierAction(memberVipsId: unknown, tier: MembershipTier): TierAction | undefined {

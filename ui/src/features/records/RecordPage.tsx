@@ -1,15 +1,14 @@
 import { useCallback, useMemo, useState } from "react";
 import { Chip } from "@heroui/react";
 import { ExclamationCircleOutlined } from "@ant-design/icons";
-import { callBackend, CommandNames, failureText } from "@/api";
 import { PagedTable, type PagedRow } from "@/components/PagedTable";
 import { SectionCard } from "@/components/SectionCard";
 import { formatTime } from "@/lib/time";
-import { toast } from "@/lib/toast";
 import { readFlatRecord } from "@/lib/types";
-import { getToken } from "@/state/member";
 import { useRefresh } from "@/state/refresh";
+import { tellResult } from "@/state/serviceCall";
 import { useRefreshedList } from "@/state/useRefreshedList";
+import { claimTransferReward, loadRecords } from "./api";
 import { recordPages, type RecordKind } from "./recordKinds";
 
 type RecordRow = Record<string, any>;
@@ -22,7 +21,7 @@ export function RecordPage({ kind }: { kind: RecordKind }) {
   const { refreshContent } = useRefresh();
   const [claiming, setClaiming] = useState(false);
 
-  const load = useCallback(async () => callBackend(CommandNames.user.getUserData, { token: await getToken(), data: kind }), [kind]);
+  const load = useCallback(() => loadRecords(kind), [kind]);
   const prepare = useCallback(
     (value: unknown) => {
       const shown: RecordRow | null = readFlatRecord(value);
@@ -36,18 +35,8 @@ export function RecordPage({ kind }: { kind: RecordKind }) {
   const claim = useCallback(
     async (row: PagedRow) => {
       setClaiming(true);
-      try {
-        const token = await getToken();
-        const result = await callBackend(CommandNames.user.getTransferReward, { token, data: JSON.stringify({ id: row.id }) });
-        if (result.code === 0) {
-          toast.success(result.msg);
-          refreshContent();
-        } else toast.error(failureText(result));
-      } catch {
-        toast.error("领取失败,请稍后重试...");
-      } finally {
-        setClaiming(false);
-      }
+      if (tellResult(await claimTransferReward(row.id))) refreshContent();
+      setClaiming(false);
     },
     [refreshContent],
   );

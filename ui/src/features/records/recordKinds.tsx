@@ -7,14 +7,14 @@ import { isCode } from "@/lib/types";
 /** The record kinds of `get_user_data` that have a page of their own. */
 export type RecordKind = "accountRecharge" | "balance" | "growth" | "gameRecharge" | "gameRes";
 
-export interface ClaimState {
+interface ClaimState {
   claim: (row: PagedRow) => void;
   claiming: boolean;
 }
 
 type Cell = (row: PagedRow, claims: ClaimState) => ReactNode;
 
-export interface RecordPageShape {
+interface RecordPageShape {
   title: string;
   failure: string;
   columns: PagedTableColumn[];

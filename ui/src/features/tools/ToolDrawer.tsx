@@ -1,12 +1,13 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { Button, Drawer, DrawerBody, DrawerContent, DrawerFooter, DrawerHeader, Image } from "@heroui/react";
 import { CloudDownloadOutlined, FundViewOutlined } from "@ant-design/icons";
-import { callBackend, CommandNames } from "@/api";
 import { useDialogSlots, useRearmedOpen } from "@/components/DialogSlots";
 import { EmptyState } from "@/components/EmptyState";
 import { boundedDialog } from "@/components/ErrorBoundary";
 import { DateBlock, QuickViewClose, QuickViewSkeleton, quickViewFrame } from "@/components/QuickView";
 import { ServiceHtml } from "@/components/ServiceHtml";
+import { closeSoon } from "@/lib/closeSoon";
+import { countInstall, viewTool } from "./api";
 import type { ToolRecord } from "./toolRecords";
 
 function Count({ icon, value, label }: { icon: ReactNode; value: unknown; label: string }) {
@@ -33,15 +34,13 @@ function ToolDrawerView({ toolInfo, isOpen, onOpenChange }: { toolInfo: ToolReco
   useEffect(() => {
     if (!isOpen || !toolInfo.tool_id) return;
     let current = true;
-    callBackend(CommandNames.app.getGameToolDetail, { id: String(toolInfo.tool_id) })
-      .catch((error: unknown) => console.error(error))
-      .finally(() => current && setLoadedFor(toolInfo));
+    void viewTool(toolInfo.tool_id).then(() => current && setLoadedFor(toolInfo));
     return () => {
       current = false;
     };
   }, [isOpen, toolInfo]);
 
-  const close = () => setTimeout(() => onOpenChange(false), 1);
+  const close = () => closeSoon(onOpenChange);
   const time = Number(toolInfo.time);
 
   return (
@@ -83,7 +82,7 @@ function ToolDrawerView({ toolInfo, isOpen, onOpenChange }: { toolInfo: ToolReco
                 color="primary"
                 startContent={<CloudDownloadOutlined />}
                 onPress={() => {
-                  callBackend(CommandNames.app.exGameToolDown, { id: String(toolInfo.tool_id) }).then((answer) => console.log(answer));
+                  void countInstall(toolInfo.tool_id).then((answer) => console.log(answer));
                   download.open(toolInfo);
                 }}
               >

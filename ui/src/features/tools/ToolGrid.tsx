@@ -1,10 +1,10 @@
 import { useState } from "react";
 import { Button } from "@heroui/react";
 import { CloudDownloadOutlined } from "@ant-design/icons";
-import { callBackend, CommandNames } from "@/api";
 import { CardGrid, CoverCard } from "@/components/CardGrid";
 import { useDialogSlots, useRearmedOpen } from "@/components/DialogSlots";
 import { useRefresh } from "@/state/refresh";
+import { countInstall } from "./api";
 import { ToolDrawer } from "./ToolDrawer";
 import type { ToolRecord } from "./toolRecords";
 
@@ -20,7 +20,7 @@ export function ToolGrid({ data = [], loading = false, className }: { data?: Too
 
   const install = (tool: ToolRecord) => {
     // Counts the install on the service; the answer is not needed.
-    void callBackend(CommandNames.app.exGameToolDown, { id: String(tool.tool_id) });
+    void countInstall(tool.tool_id);
     setSelected(tool);
     download.open(tool);
   };

@@ -1,12 +1,11 @@
-import { callBackend, CommandNames } from "@/api";
 import { EmptyState } from "@/components/EmptyState";
 import { SectionCard } from "@/components/SectionCard";
 import { SiteConfig } from "@/state/siteConfig";
 import { useRefreshedList } from "@/state/useRefreshedList";
+import { loadTools } from "./api";
 import { ToolGrid } from "./ToolGrid";
 import { readTool, type ToolRecord } from "./toolRecords";
 
-const loadTools = () => callBackend(CommandNames.app.getGameToolList);
 const withPicture = (value: unknown): ToolRecord | null => {
   const tool = readTool(value);
   return tool && { ...tool, img: SiteConfig.links.BaseUrl + tool.img };
