@@ -1,8 +1,7 @@
 // An hour of the launcher left open, logged in with its push channel up: the home page for the
 // first half, the member centre for the second, the substitute service restarted twice. Each
 // minute: the PSS, private and anonymous memory of the program and of its web and network
-// processes, the CPU they used, and
-// the web process's id (a new one: the old one died). Prints one line a minute and then the
+// processes, the CPU they used, and the web process's id (a new one: the old one died). Prints one line a minute and then the
 // curve's start (minute 5), end and slope.
 //
 //   BUILD=build tests/e2e/in_session.sh node bench/soak.mjs      (inside `unshare -n`)
