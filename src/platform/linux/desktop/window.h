@@ -54,12 +54,20 @@ class GtkWindowHandle final : public Window {
   static gboolean on_button_release(GtkWidget*, GdkEventButton* event, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_visibility(GtkWidget*, GdkEventVisibility* event, gpointer self);
+  static gboolean on_mapping(GtkWidget*, GdkEvent* event, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  // Tells the page whether the window shows any of it.
+  void update_shown();
 
   WindowHost& host_;
   WindowSpec spec_;
   GtkWindow* window_ = nullptr;  // owned by GTK's list of top-level windows until destroyed
   std::unique_ptr<PageView> page_;
   HeldPress held_;
+  bool mapped_ = false;    // as the X server has it (another program may unmap the window)
+  bool obscured_ = false;  // wholly covered by other windows
+  bool iconified_ = false;
 };
 
 }  // namespace ludora::platform::gtk
