@@ -71,6 +71,18 @@ export function privateMiB(pid) {
   }
 }
 
+/**
+ * Anonymous memory of one process, MiB (`Anonymous:` of smaps_rollup): the heaps and buffers it
+ * made itself, which no other program's start or end moves, unlike PSS and private memory.
+ */
+export function anonymousMiB(pid) {
+  try {
+    return Number(/^Anonymous:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))[1]) / 1024;
+  } catch {
+    return 0;
+  }
+}
+
 /** Peak resident memory (VmHWM) in MiB of one process. */
 export function peakRssMiB(pid) {
   try {

@@ -1,7 +1,7 @@
 // An hour of the launcher left open, logged in with its push channel up: the home page for the
 // first half, the member centre for the second, the substitute service restarted twice. Each
-// minute: the PSS of the program and of its web and network processes, the CPU they used, and
-// the web process's id (a new one: the old one died). Prints one line a minute and then the
+// minute: the PSS, private and anonymous memory of the program and of its web and network
+// processes, the CPU they used, and the web process's id (a new one: the old one died). Prints one line a minute and then the
 // curve's start (minute 5), end and slope.
 //
 //   BUILD=build tests/e2e/in_session.sh node bench/soak.mjs      (inside `unshare -n`)
@@ -9,7 +9,7 @@
 import { writeFileSync } from 'node:fs';
 import { join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { byKind, cpuShare, privateMiB, pssMiB, slope } from './processes.mjs';
+import { anonymousMiB, byKind, cpuShare, privateMiB, pssMiB, slope } from './processes.mjs';
 
 const root = resolve(import.meta.dirname, '..');
 const build = resolve(process.env.BUILD ?? join(root, 'build'));
@@ -60,6 +60,7 @@ try {
     }
     const memory = byKind(app.pid, pssMiB);
     const own = byKind(app.pid, privateMiB);
+    const anonymous = byKind(app.pid, anonymousMiB);
     const web = memory.web?.pids ?? [];
     if (webPid !== undefined && !web.includes(webPid)) {
       webDeaths++;
@@ -76,6 +77,9 @@ try {
       private: round(Object.values(own).reduce((sum, k) => sum + k.value, 0)),
       privateProgram: round(own.program?.value ?? 0),
       privateWeb: round(own.web?.value ?? 0),
+      anonymous: round(Object.values(anonymous).reduce((sum, k) => sum + k.value, 0)),
+      anonymousProgram: round(anonymous.program?.value ?? 0),
+      anonymousWeb: round(anonymous.web?.value ?? 0),
       cpu: round(share.total * 100),
       events,
     };
@@ -97,6 +101,9 @@ try {
         private: perHour('private'),
         privateProgram: perHour('privateProgram'),
         privateWeb: perHour('privateWeb'),
+        anonymous: perHour('anonymous'),
+        anonymousProgram: perHour('anonymousProgram'),
+        anonymousWeb: perHour('anonymousWeb'),
       },
       webDeaths,
     }),

@@ -20,6 +20,8 @@ let shown = 0;
 // arrived once the kit's slide has left it untransformed; watched every 30 ms for 2 s at most,
 // as the kit loads its animations late and tells of no end that can be relied on.
 function markArrival(mark: string, checks = 66) {
+  // The document may have been torn down while a check was pending.
+  if (typeof document === "undefined") return;
   const element = document.querySelector(`.${mark}`);
   const transform = element && getComputedStyle(element).transform;
   if (element && (transform === "none" || transform === "matrix(1, 0, 0, 1, 0, 0)")) {

@@ -15,6 +15,7 @@
 #include "platform/linux/desktop/instance_lock.h"
 #include "platform/linux/desktop/main_queue.h"
 #include "platform/linux/desktop/page_view.h"
+#include "platform/linux/desktop/rendering_mode.h"
 #include "platform/linux/desktop/tray.h"
 #include "platform/linux/desktop/uri_scheme.h"
 #include "platform/linux/desktop/window.h"
@@ -128,6 +129,7 @@ Result<void> DesktopGtk::load_icon() {
 void DesktopGtk::start() {
   if (started_) return;
   started_ = true;
+  gtk::begin_rendering_probe();
   if (config_.on_start) {
     if (auto ready = config_.on_start(); !ready) {
       start_error_ = ready.error();

@@ -67,7 +67,7 @@ PageView::PageView(const PageViewSetup& setup, PageViewEvents events)
   WebKitSettings* settings = webkit_web_view_get_settings(view_);
   const std::string own_pattern = setup.own_origin + "/*";
   const char* own_pages[] = {own_pattern.c_str(), nullptr};
-  apply_rendering_mode(settings, content.get(), own_pages);
+  apply_rendering_mode(view_, content.get(), own_pages);
   // Scripts write the clipboard on the user's press only, and read it only from the user's paste.
   webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
   webkit_settings_set_enable_javascript(settings, TRUE);
@@ -163,7 +163,26 @@ gboolean PageView::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decisi
 }
 
 void PageView::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-  static_cast<PageView*>(data)->navigating_ = event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED;
+  auto* self = static_cast<PageView*>(data);
+  self->navigating_ = event == WEBKIT_LOAD_STARTED || event == WEBKIT_LOAD_REDIRECTED;
+  // A document loaded behind a hidden window starts out believing it is shown.
+  if (event == WEBKIT_LOAD_FINISHED && !self->window_shown_) self->tell_window_shown();
+}
+
+void PageView::set_window_shown(bool shown) {
+  if (shown == window_shown_) return;
+  window_shown_ = shown;
+  tell_window_shown();
+}
+
+void PageView::tell_window_shown() {
+  if (view_ == nullptr) return;
+  const std::string script = std::string(
+                                 "(() => { const root = document.documentElement; if (!root) return; "
+                                 "root.toggleAttribute('data-window-hidden', ") +
+                             (window_shown_ ? "false" : "true") +
+                             "); document.dispatchEvent(new Event('windowshownchange')); })()";
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 gboolean PageView::on_permission_request(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {

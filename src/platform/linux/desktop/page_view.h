@@ -56,6 +56,10 @@ class PageView {
   void call(PageCall call, std::string document, EvalDone done);
   // Main thread; the expression as Desktop::evaluate evaluates it: after the queued calls, alone.
   void evaluate(const std::string& script, const std::string& document, EvalDone done);
+  // Main thread; whether any of the window shows on the screen (not minimised, unmapped or
+  // wholly covered). The page is told: a hidden one carries data-window-hidden on its root
+  // element, and each change fires "windowshownchange" at its document, so that its loops rest.
+  void set_window_shown(bool shown);
   // The view is gone with its window; scripts still queued fail.
   void forget();
 
@@ -81,12 +85,14 @@ class PageView {
   // it keeps dying, the member is asked.
   void page_died(WebKitWebProcessTerminationReason reason);
   void load_again();
+  void tell_window_shown();
 
   std::string own_origin_;
   PageViewEvents events_;
   WebKitWebView* view_ = nullptr;
   std::string address_;  // the last address loaded, for a page that died before it had one
   bool navigating_ = false;
+  bool window_shown_ = true;
   std::shared_ptr<ScriptBatch> batch_;                        // answers to the page wait for it
   std::shared_ptr<PageReplies> replies_;                      // the answers the page waits for
   std::deque<std::chrono::steady_clock::time_point> deaths_;  // of the web process, within the window

@@ -8,8 +8,11 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/linux/desktop/glib_handles.h"
 
@@ -75,9 +78,19 @@ std::optional<std::string> gl_renderer() {
 }
 
 struct RenderingMode {
-  bool composited;
+  bool composited = true;
   std::string reason;
 };
+
+// Turns on one of WebKit's features by its identifier, where this WebKit has it.
+void enable_feature(WebKitSettings* settings, std::string_view identifier) {
+  Owned<WebKitFeatureList, &webkit_feature_list_unref> features(webkit_settings_get_all_features());
+  for (gsize i = 0; i < webkit_feature_list_get_length(features.get()); i++) {
+    WebKitFeature* feature = webkit_feature_list_get(features.get(), i);
+    if (identifier == webkit_feature_get_identifier(feature))
+      webkit_settings_set_feature_enabled(settings, feature, TRUE);
+  }
+}
 
 RenderingMode choose_mode() {
   const auto renderer = gl_renderer();
@@ -86,20 +99,64 @@ RenderingMode choose_mode() {
   // A software renderer would cost less without compositing, but WebKitGTK 2.50 then stops giving
   // a long page (the member centre) its animation frames, which freezes its motions: composited
   // until that is mended.
-  return {true, *renderer + (is_software_renderer(*renderer) ? ", software" : "")};
-}
-
-const RenderingMode& rendering_mode() {
-  static const RenderingMode mode = [] {
-    RenderingMode chosen = choose_mode();
-    std::fprintf(stderr, "rendering: %s (%s)\n", chosen.composited ? "composited" : "not composited",
-                 chosen.reason.c_str());
-    return chosen;
-  }();
-  return mode;
+  const bool software = is_software_renderer(*renderer);
+  return {true, *renderer + (software ? ", software" : "")};
 }
 
 constexpr const char* flat_marker_script = "document.documentElement.dataset.compositing = \"off\";";
+
+// The probe's answer, once it has one; the views made before it are kept to be told then.
+struct Probe {
+  std::mutex lock;
+  std::optional<RenderingMode> mode;
+  struct Waiting {
+    Owned<WebKitWebView> view;
+    Owned<WebKitUserContentManager> content;
+    std::vector<std::string> pages;
+  };
+  std::vector<Waiting> waiting;
+  bool started = false;
+};
+
+Probe& probe() {
+  static Probe* const shared = new Probe;
+  return *shared;
+}
+
+void add_marker(WebKitUserContentManager* content, const std::vector<std::string>& pages) {
+  std::vector<const char*> patterns;
+  for (const auto& page : pages) patterns.push_back(page.c_str());
+  patterns.push_back(nullptr);
+  // At document start the root element exists and nothing has been painted yet.
+  Owned<WebKitUserScript, &webkit_user_script_unref> marker(
+      webkit_user_script_new(flat_marker_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, patterns.data(), nullptr));
+  webkit_user_content_manager_add_script(content, marker.get());
+}
+
+void apply(const RenderingMode& mode, WebKitWebView* view, WebKitUserContentManager* content,
+           const std::vector<std::string>& pages, bool loaded) {
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  if (mode.composited) return;
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  add_marker(content, pages);
+  // A page already under way missed the script at its start.
+  if (loaded)
+    webkit_web_view_evaluate_javascript(view, flat_marker_script, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// On the main thread, once the probe has answered.
+gboolean settle(gpointer) {
+  std::vector<Probe::Waiting> waiting;
+  RenderingMode mode;
+  {
+    std::lock_guard held(probe().lock);
+    waiting.swap(probe().waiting);
+    mode = *probe().mode;
+  }
+  for (auto& view : waiting) apply(mode, view.view.get(), view.content.get(), view.pages, true);
+  return G_SOURCE_REMOVE;
+}
 
 }  // namespace
 
@@ -111,14 +168,45 @@ bool is_software_renderer(std::string_view renderer) {
                      [&](std::string_view name) { return lower.find(name) != std::string::npos; });
 }
 
-void apply_rendering_mode(WebKitSettings* settings, WebKitUserContentManager* content, const char* const* pages) {
-  if (rendering_mode().composited) return;
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  // At document start the root element exists and nothing has been painted yet.
-  Owned<WebKitUserScript, &webkit_user_script_unref> marker(
-      webkit_user_script_new(flat_marker_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, pages, nullptr));
-  webkit_user_content_manager_add_script(content, marker.get());
+void begin_rendering_probe() {
+  {
+    std::lock_guard held(probe().lock);
+    if (probe().started) return;
+    probe().started = true;
+  }
+  // Asking EGL takes most of a second: beside the start, so no page waits for it.
+  std::thread([] {
+    RenderingMode chosen = choose_mode();
+    std::fprintf(stderr, "rendering: %s (%s)\n", chosen.composited ? "composited" : "not composited",
+                 chosen.reason.c_str());
+    {
+      std::lock_guard held(probe().lock);
+      probe().mode = std::move(chosen);
+    }
+    g_idle_add(settle, nullptr);
+  }).detach();
+}
+
+void apply_rendering_mode(WebKitWebView* view, WebKitUserContentManager* content, const char* const* pages) {
+  begin_rendering_probe();
+  // The compositor redraws only the damaged parts of a frame: a software renderer pays for each
+  // pixel, and a GPU is spared the work. Read when the view first composites, so set here.
+  enable_feature(webkit_web_view_get_settings(view), "UseDamagingInformationForCompositing");
+  std::vector<std::string> patterns;
+  for (const char* const* page = pages; *page != nullptr; ++page) patterns.emplace_back(*page);
+  std::optional<RenderingMode> mode;
+  {
+    std::lock_guard held(probe().lock);
+    mode = probe().mode;
+    // Until the probe answers, the view composites, WebKit's own choice.
+    if (!mode) {
+      probe().waiting.push_back({Owned<WebKitWebView>(WEBKIT_WEB_VIEW(g_object_ref(view))),
+                                 Owned<WebKitUserContentManager>(WEBKIT_USER_CONTENT_MANAGER(g_object_ref(content))),
+                                 std::move(patterns)});
+      return;
+    }
+  }
+  apply(*mode, view, content, patterns, false);
 }
 
 }  // namespace ludora::platform::gtk

@@ -149,6 +149,11 @@ void GtkWindowHandle::create(const PageViewSetup& setup, GdkPixbuf* icon) {
   g_signal_connect(view, "motion-notify-event", G_CALLBACK(on_motion), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  gtk_widget_add_events(GTK_WIDGET(window_), GDK_VISIBILITY_NOTIFY_MASK | GDK_STRUCTURE_MASK);
+  g_signal_connect(window_, "visibility-notify-event", G_CALLBACK(on_visibility), this);
+  g_signal_connect(window_, "map-event", G_CALLBACK(on_mapping), this);
+  g_signal_connect(window_, "unmap-event", G_CALLBACK(on_mapping), this);
+  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
 
   page_->load(spec_.url);
   if (spec_.visible) gtk_widget_show(GTK_WIDGET(window_));
@@ -215,6 +220,35 @@ gboolean GtkWindowHandle::on_button_release(GtkWidget*, GdkEventButton*, gpointe
   self->held_.reset();
   self->move_armed_ = false;
   return FALSE;
+}
+
+// WebKit tells the page it is hidden only while the window is minimised or unmapped by GTK
+// itself; a window covered by others, or unmapped by another program, would go on painting.
+gboolean GtkWindowHandle::on_visibility(GtkWidget*, GdkEventVisibility* event, gpointer data) {
+  auto* self = static_cast<GtkWindowHandle*>(data);
+  self->obscured_ = event->state == GDK_VISIBILITY_FULLY_OBSCURED;
+  self->update_shown();
+  return FALSE;
+}
+
+gboolean GtkWindowHandle::on_mapping(GtkWidget*, GdkEvent* event, gpointer data) {
+  auto* self = static_cast<GtkWindowHandle*>(data);
+  self->mapped_ = event->type == GDK_MAP;
+  // A window mapped again is drawn whole before the server tells how much of it is covered.
+  if (self->mapped_) self->obscured_ = false;
+  self->update_shown();
+  return FALSE;
+}
+
+gboolean GtkWindowHandle::on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+  auto* self = static_cast<GtkWindowHandle*>(data);
+  self->iconified_ = (event->new_window_state & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_WITHDRAWN)) != 0;
+  self->update_shown();
+  return FALSE;
+}
+
+void GtkWindowHandle::update_shown() {
+  if (page_) page_->set_window_shown(mapped_ && !obscured_ && !iconified_);
 }
 
 // A close asked for by the window manager: windows close only when the program closes them; a

@@ -56,6 +56,11 @@ class GtkWindowHandle final : public Window {
   static gboolean on_motion(GtkWidget*, GdkEventMotion* event, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_visibility(GtkWidget*, GdkEventVisibility* event, gpointer self);
+  static gboolean on_mapping(GtkWidget*, GdkEvent* event, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer self);
+  // Tells the page whether the window shows any of it.
+  void update_shown();
 
   WindowHost& host_;
   WindowSpec spec_;
@@ -66,6 +71,9 @@ class GtkWindowHandle final : public Window {
   // has gone past the drag threshold, so a press that stays put is a click.
   bool move_armed_ = false;
   double pointer_x_root_ = 0, pointer_y_root_ = 0;  // the latest motion while the press is held
+  bool mapped_ = false;    // as the X server has it (another program may unmap the window)
+  bool obscured_ = false;  // wholly covered by other windows
+  bool iconified_ = false;
 };
 
 }  // namespace ludora::platform::gtk
