@@ -1,5 +1,5 @@
 // The guard of our own that keeps one instance where no session bus can be had.
-#include "platform/linux/desktop/instance_lock.h"
+#include "platform/linux/gtk/instance_lock.h"
 
 #include <glib.h>
 #include <sys/socket.h>

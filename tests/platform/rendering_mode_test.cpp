@@ -1,5 +1,5 @@
 // Which GL renderers the page views draw on without compositing.
-#include "platform/linux/desktop/rendering_mode.h"
+#include "platform/linux/gtk/rendering_mode.h"
 
 #include <gtest/gtest.h>
 

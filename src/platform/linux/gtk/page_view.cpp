@@ -1,14 +1,14 @@
-#include "platform/linux/desktop/page_view.h"
+#include "platform/linux/gtk/page_view.h"
 
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "common/log.h"
-#include "platform/linux/desktop/page_view_batch.h"
-#include "platform/linux/desktop/page_view_scripts.h"
-#include "platform/linux/desktop/rendering_mode.h"
-#include "platform/linux/desktop/uri_scheme.h"
+#include "platform/linux/gtk/page_view_batch.h"
+#include "platform/linux/gtk/page_view_scripts.h"
+#include "platform/linux/gtk/rendering_mode.h"
+#include "platform/linux/gtk/uri_scheme.h"
 #include "platform/opener.h"
 
 namespace ludora::platform::gtk {

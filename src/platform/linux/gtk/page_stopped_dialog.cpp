@@ -1,4 +1,4 @@
-#include "platform/linux/desktop/page_stopped_dialog.h"
+#include "platform/linux/gtk/page_stopped_dialog.h"
 
 #include <utility>
 

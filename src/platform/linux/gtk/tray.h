@@ -11,7 +11,7 @@
 
 #include "common/result.h"
 #include "platform/desktop.h"
-#include "platform/linux/desktop/glib_handles.h"
+#include "platform/linux/gtk/glib_handles.h"
 
 namespace ludora::platform::gtk {
 

@@ -1,8 +1,8 @@
-#include "platform/linux/desktop/uri_scheme.h"
+#include "platform/linux/gtk/uri_scheme.h"
 
 #include <libsoup/soup.h>
 
-#include "platform/linux/desktop/glib_handles.h"
+#include "platform/linux/gtk/glib_handles.h"
 
 namespace ludora::platform::gtk {
 

@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "platform/desktop.h"
-#include "platform/linux/desktop/glib_handles.h"
-#include "platform/linux/desktop/page_view.h"
+#include "platform/linux/gtk/glib_handles.h"
+#include "platform/linux/gtk/page_view.h"
 
 namespace ludora::platform::gtk {
 
@@ -71,8 +71,8 @@ class GtkWindowHandle final : public Window {
   // has gone past the drag threshold, so a press that stays put is a click.
   bool move_armed_ = false;
   double pointer_x_root_ = 0, pointer_y_root_ = 0;  // the latest motion while the press is held
-  bool mapped_ = false;    // as the X server has it (another program may unmap the window)
-  bool obscured_ = false;  // wholly covered by other windows
+  bool mapped_ = false;                             // as the X server has it (another program may unmap the window)
+  bool obscured_ = false;                           // wholly covered by other windows
   bool iconified_ = false;
 };
 

@@ -11,14 +11,14 @@
 
 #include "automation_build.h"
 #include "platform/desktop.h"
-#include "platform/linux/desktop/glib_handles.h"
-#include "platform/linux/desktop/instance_lock.h"
-#include "platform/linux/desktop/main_queue.h"
-#include "platform/linux/desktop/page_view.h"
-#include "platform/linux/desktop/rendering_mode.h"
-#include "platform/linux/desktop/tray.h"
-#include "platform/linux/desktop/uri_scheme.h"
-#include "platform/linux/desktop/window.h"
+#include "platform/linux/gtk/glib_handles.h"
+#include "platform/linux/gtk/instance_lock.h"
+#include "platform/linux/gtk/main_queue.h"
+#include "platform/linux/gtk/page_view.h"
+#include "platform/linux/gtk/rendering_mode.h"
+#include "platform/linux/gtk/tray.h"
+#include "platform/linux/gtk/uri_scheme.h"
+#include "platform/linux/gtk/window.h"
 
 namespace ludora::platform {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/desktop/tray.h"
+#include "platform/linux/gtk/tray.h"
 
 #include "platform/linux/tray_icon_file.h"
 

@@ -4,7 +4,7 @@
 // relay posts to.
 #include <webkit2/webkit2.h>
 
-#include "platform/linux/desktop/glib_handles.h"
+#include "platform/linux/gtk/glib_handles.h"
 
 namespace ludora::platform::gtk {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/desktop/rendering_mode.h"
+#include "platform/linux/gtk/rendering_mode.h"
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/desktop/glib_handles.h"
+#include "platform/linux/gtk/glib_handles.h"
 
 namespace ludora::platform::gtk {
 
@@ -125,6 +125,7 @@ Probe& probe() {
 
 void add_marker(WebKitUserContentManager* content, const std::vector<std::string>& pages) {
   std::vector<const char*> patterns;
+  patterns.reserve(pages.size() + 1);
   for (const auto& page : pages) patterns.push_back(page.c_str());
   patterns.push_back(nullptr);
   // At document start the root element exists and nothing has been painted yet.

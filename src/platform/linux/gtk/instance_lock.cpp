@@ -1,4 +1,4 @@
-#include "platform/linux/desktop/instance_lock.h"
+#include "platform/linux/gtk/instance_lock.h"
 
 #include <fcntl.h>
 #include <glib-unix.h>

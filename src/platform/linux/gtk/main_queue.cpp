@@ -1,4 +1,4 @@
-#include "platform/linux/desktop/main_queue.h"
+#include "platform/linux/gtk/main_queue.h"
 
 #include <glib.h>
 

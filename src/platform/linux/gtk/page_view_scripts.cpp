@@ -1,9 +1,9 @@
-#include "platform/linux/desktop/page_view_scripts.h"
+#include "platform/linux/gtk/page_view_scripts.h"
 
 #include <string>
 
 #include "page_scripts.h"
-#include "platform/linux/desktop/page_view.h"
+#include "platform/linux/gtk/page_view.h"
 
 namespace ludora::platform::gtk {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/desktop/page_view_batch.h"
+#include "platform/linux/gtk/page_view_batch.h"
 
 #include <atomic>
 #include <utility>
@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "page_scripts.h"
-#include "platform/linux/desktop/main_queue.h"
+#include "platform/linux/gtk/main_queue.h"
 
 namespace ludora::platform::gtk {
 

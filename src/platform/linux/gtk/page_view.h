@@ -12,8 +12,8 @@
 #include <utility>
 
 #include "platform/desktop.h"
-#include "platform/linux/desktop/glib_handles.h"
-#include "platform/linux/desktop/page_stopped_dialog.h"
+#include "platform/linux/gtk/glib_handles.h"
+#include "platform/linux/gtk/page_stopped_dialog.h"
 
 namespace ludora::platform::gtk {
 

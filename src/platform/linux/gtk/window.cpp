@@ -1,10 +1,10 @@
-#include "platform/linux/desktop/window.h"
+#include "platform/linux/gtk/window.h"
 
 #include <cstdio>
 #include <optional>
 
-#include "platform/linux/desktop/glib_handles.h"
-#include "platform/linux/desktop/main_queue.h"
+#include "platform/linux/gtk/glib_handles.h"
+#include "platform/linux/gtk/main_queue.h"
 
 namespace ludora::platform::gtk {
 
