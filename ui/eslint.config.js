@@ -44,9 +44,7 @@ const border = (from, extra = [], test = false, paths = []) => ({
 
 // A feature makes its service calls in its own api.ts, the one place that names its commands.
 const apiFile = "api.ts";
-const callsInApi = [
-  { name: "@/api", importNames: ["callBackend", "invoke", "CommandNames"], message: "A feature calls the service through its own api.ts." },
-];
+const callsInApi = [{ name: "@/api", importNames: ["callBackend", "invoke", "CommandNames"], message: "A feature calls the service through its own api.ts." }];
 
 const featuresDir = new URL("./src/features", import.meta.url);
 const featureNames = existsSync(featuresDir)
@@ -77,9 +75,7 @@ export default tseslint.config(
     { files: [`src/${from}/${tests}`], rules: border(from, [], true) },
   ]),
   ...featureNames.flatMap((name) => {
-    const own = [
-      { regex: `^@/features/(?!${name}(/|$))`, message: "Features do not import each other; compose them in pages or app." },
-    ];
+    const own = [{ regex: `^@/features/(?!${name}(/|$))`, message: "Features do not import each other; compose them in pages or app." }];
     return [
       { files: [`src/features/${name}/**/*.{ts,tsx}`], ignores: [tests, apiFile], rules: border("features", own, false, callsInApi) },
       { files: [`src/features/${name}/${apiFile}`], rules: border("features", own) },

@@ -32,7 +32,10 @@ function commonCharacters() {
   const gbk = new TextDecoder("gbk", { fatal: true });
   let text = "";
   // Rows 1 to 9: punctuation, full-width forms, kana and symbols; rows 16 to 55: level 1.
-  for (const [first, last] of [[0xa1, 0xa9], [0xb0, 0xd7]])
+  for (const [first, last] of [
+    [0xa1, 0xa9],
+    [0xb0, 0xd7],
+  ])
     for (let lead = first; lead <= last; lead++)
       for (let trail = 0xa1; trail <= 0xfe; trail++) {
         try {
@@ -45,7 +48,10 @@ function commonCharacters() {
   return text;
 }
 
-const characters = [...new Set(commonCharacters() + sourceTexts())].filter((c) => c.codePointAt(0) >= 0x20).sort().join("");
+const characters = [...new Set(commonCharacters() + sourceTexts())]
+  .filter((c) => c.codePointAt(0) >= 0x20)
+  .sort()
+  .join("");
 
 await Promise.all(
   bodyFaces.map(async ({ collection, face, subset }) => {

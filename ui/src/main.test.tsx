@@ -34,9 +34,7 @@ describe("start of the interface", () => {
     document.dispatchEvent(new Event("DOMContentLoaded"));
     document.dispatchEvent(new Event("DOMContentLoaded"));
     await vi.waitFor(() =>
-      expect(posted.filter((m) => (m as { cmd: string }).cmd === "set_complete")).toEqual([
-        { cmd: "set_complete", args: { task: "frontend" } },
-      ]),
+      expect(posted.filter((m) => (m as { cmd: string }).cmd === "set_complete")).toEqual([{ cmd: "set_complete", args: { task: "frontend" } }]),
     );
   });
 

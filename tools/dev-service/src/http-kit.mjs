@@ -79,11 +79,10 @@ export class Recorder {
   }
 
   list({ server, method, path, since } = {}) {
-    return this.entries.filter((e) =>
-      (!server || e.server === server) &&
-      (!method || e.method === method.toUpperCase()) &&
-      (!path || e.path === path) &&
-      (!since || e.seq > Number(since)));
+    return this.entries.filter(
+      (e) =>
+        (!server || e.server === server) && (!method || e.method === method.toUpperCase()) && (!path || e.path === path) && (!since || e.seq > Number(since)),
+    );
   }
 
   reset() {
@@ -108,7 +107,7 @@ export class Faults {
       server: typeof rule.server === 'string' ? rule.server : '*',
       path: typeof rule.path === 'string' ? rule.path : '*',
       mode,
-      delayMs: Number.isFinite(rule.delayMs) ? rule.delayMs : (mode === 'trickle' ? 100 : 3000),
+      delayMs: Number.isFinite(rule.delayMs) ? rule.delayMs : mode === 'trickle' ? 100 : 3000,
       chunkBytes: Number.isInteger(rule.chunkBytes) && rule.chunkBytes > 0 ? rule.chunkBytes : 16384,
       httpStatus: Number.isInteger(rule.httpStatus) ? rule.httpStatus : 503,
       times: Number.isInteger(rule.times) && rule.times > 0 ? rule.times : null,

@@ -61,7 +61,8 @@ function parseBody(text) {
 // script adds a line to "started.log" beside itself: the evidence a test
 // looks for.
 function downloadFile(kind, name, size) {
-  const head = `#!/bin/sh\n# TevrinLudora sample ${kind}: ${name}\n` +
+  const head =
+    `#!/bin/sh\n# TevrinLudora sample ${kind}: ${name}\n` +
     `echo "${kind === 'game' ? '游戏' : '工具'} ${name} 已启动"\n` +
     `echo "$(date +%s) $0" >> "$(dirname "$0")/started.log"\nexit 0\n`;
   const bytes = Buffer.alloc(Math.max(size, Buffer.byteLength(head)), '#');
@@ -72,8 +73,10 @@ function downloadFile(kind, name, size) {
 }
 
 function page(title, text) {
-  return `<!doctype html><html lang="zh-CN"><head><meta charset="utf-8"><title>${title}</title></head>` +
-    `<body style="font-family:sans-serif;padding:2rem"><h1>${title}</h1><p>${text}</p></body></html>`;
+  return (
+    `<!doctype html><html lang="zh-CN"><head><meta charset="utf-8"><title>${title}</title></head>` +
+    `<body style="font-family:sans-serif;padding:2rem"><h1>${title}</h1><p>${text}</p></body></html>`
+  );
 }
 
 function serveFile(res, pathname, base, state) {

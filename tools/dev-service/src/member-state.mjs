@@ -77,8 +77,7 @@ export class MemberState {
     const now = this.now();
     this.members = new Map(sample.members(now).map((m) => [m.memberlist_id, m]));
     const kept = { 10086: sample.records(now), 10088: sample.longRecords(now) };
-    this.records = new Map([...this.members.keys()].map((id) => [id,
-      Object.fromEntries(RECORD_KINDS.map((k) => [k, kept[id]?.[k].slice() ?? []]))]));
+    this.records = new Map([...this.members.keys()].map((id) => [id, Object.fromEntries(RECORD_KINDS.map((k) => [k, kept[id]?.[k].slice() ?? []]))]));
     this.signedBefore = new Map([[10086, 2]]);
     this.streak = new Map([[10086, 9]]);
     this.tickets = new Map();
@@ -100,12 +99,12 @@ export class MemberState {
   memberByToken(value) {
     if (typeof value !== 'string' || value === '') return null;
     const id = this.tokens.get(value);
-    return id === undefined ? null : this.members.get(id) ?? null;
+    return id === undefined ? null : (this.members.get(id) ?? null);
   }
 
   memberById(value) {
     const id = Number(value);
-    return Number.isInteger(id) ? this.members.get(id) ?? null : null;
+    return Number.isInteger(id) ? (this.members.get(id) ?? null) : null;
   }
 
   issueToken(memberId) {
@@ -123,7 +122,7 @@ export class MemberState {
       const next = LEVELS[i + 1];
       m.xjname = next.name;
       m.sjsxccz = String(next.from - growth);
-      m.dqbfjd = String(Math.floor((growth - LEVELS[i].from) * 100 / (next.from - LEVELS[i].from)));
+      m.dqbfjd = String(Math.floor(((growth - LEVELS[i].from) * 100) / (next.from - LEVELS[i].from)));
     } else {
       m.xjname = LEVELS[i].name;
       m.sjsxccz = '0';
@@ -135,7 +134,11 @@ export class MemberState {
     m[field] = String(decimal(m[field]) + amount);
     if (field === 'gold') m.bqd = m.gold;
     this.records.get(m.memberlist_id).balance.unshift({
-      info, hblx: CURRENCY_NAMES[field], type: amount >= 0 ? 1 : 2, num: String(Math.abs(amount)), time: this.now(),
+      info,
+      hblx: CURRENCY_NAMES[field],
+      type: amount >= 0 ? 1 : 2,
+      num: String(Math.abs(amount)),
+      time: this.now(),
     });
   }
 
@@ -161,7 +164,10 @@ export class MemberState {
 
   notices() {
     if (this.hostile) return ok(sample.hostileNotices(this.now()), '获取成功');
-    return ok(sample.notices(this.now()).map(({ content, ...rest }) => rest), '获取成功');
+    return ok(
+      sample.notices(this.now()).map(({ content, ...rest }) => rest),
+      '获取成功',
+    );
   }
 
   noticeDetail(id) {
@@ -245,9 +251,8 @@ export class MemberState {
   // makes the answer say the account may not log in.
   authorize({ ticket, memberId = this.defaultMemberId, auth = 1 } = {}) {
     if (!this.members.has(Number(memberId))) throw new Error(`no member ${memberId}`);
-    const chosen = ticket === undefined
-      ? [...this.tickets.entries()].filter(([, t]) => t.memberId === null)
-      : [[ticket, this.tickets.get(ticket)]].filter(([, t]) => t);
+    const chosen =
+      ticket === undefined ? [...this.tickets.entries()].filter(([, t]) => t.memberId === null) : [[ticket, this.tickets.get(ticket)]].filter(([, t]) => t);
     if (ticket !== undefined && chosen.length === 0) throw new Error(`no ticket ${ticket}`);
     for (const [, t] of chosen) {
       t.memberId = Number(memberId);
@@ -421,11 +426,18 @@ export class MemberState {
     const field = CURRENCY_BY_TYPE[body.type];
     if (!field || !game.zftype.split(',').includes(body.type)) return refuse('请选择使用支付的货币.');
     if (decimal(m[field]) < amount) return refuse(`${CURRENCY_NAMES[field]}余额不足`);
-    const bonus = Math.floor(amount * decimal(this.tier(m)?.czed) / 100);
+    const bonus = Math.floor((amount * decimal(this.tier(m)?.czed)) / 100);
     const currency = body.hbtype === '2' ? game.h2name : game.h1name;
     this.credit(m, field, -amount, `兑换游戏 ${game.name}`);
     this.records.get(m.memberlist_id).gameRecharge.unshift({
-      account, name: game.name, num1: String(amount), num2: '0', num3: String(bonus), type: Number(body.type), status: 1, time: this.now(),
+      account,
+      name: game.name,
+      num1: String(amount),
+      num2: '0',
+      num3: String(bonus),
+      type: Number(body.type),
+      status: 1,
+      time: this.now(),
     });
     return ok(null, `充值成功,${amount + bonus} ${currency}已发放至游戏账号 ${account}`);
   }
@@ -463,16 +475,21 @@ export class MemberState {
       if (!tier) return refuse('会员类型不存在');
       const current = this.tier(m);
       if (current && tier.membervips_id < current.membervips_id) return refuse('不能开通低于当前等级的会员');
-      payAmount = current && tier.membervips_id > current.membervips_id
-        ? String(decimal(tier.price) - decimal(current.price))
-        : tier.price;
+      payAmount = current && tier.membervips_id > current.membervips_id ? String(decimal(tier.price) - decimal(current.price)) : tier.price;
       order = { kind: 'vip', tier };
     } else {
       return refuse('订单类型不正确');
     }
     const d = new Date(this.clock());
     const outTradeNo = `TV${d.getFullYear()}${pad2(d.getMonth() + 1)}${pad2(d.getDate())}${pad2(d.getHours())}${pad2(d.getMinutes())}${pad2(d.getSeconds())}${String(++this.orderSeq).padStart(4, '0')}`;
-    const record = { ordernum: outTradeNo, sum: payAmount, type: body.type === '3' ? 1 : 2, qq: body.qq === 'null' ? '' : body.qq, status: 0, time: this.now() };
+    const record = {
+      ordernum: outTradeNo,
+      sum: payAmount,
+      type: body.type === '3' ? 1 : 2,
+      qq: body.qq === 'null' ? '' : body.qq,
+      status: 0,
+      time: this.now(),
+    };
     this.records.get(m.memberlist_id).accountRecharge.unshift(record);
     this.orders.set(outTradeNo, { ...order, memberId: m.memberlist_id, payAmount, polls: 0, paid: false, record });
     return ok({ outTradeNo, payAmount, QrCode: `${base}/uploads/qr-pay-${outTradeNo}.svg` }, '订单创建成功,请扫码支付');

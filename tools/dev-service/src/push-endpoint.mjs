@@ -23,8 +23,12 @@ export class PushEndpoint {
     const conn = { id, socket, remote: req.socket.remoteAddress, memberId: null, authInfo: null, updates: [], open: true };
     this.connections.set(id, conn);
     socket.on('message', (data, isBinary) => this.receive(conn, isBinary ? null : data.toString('utf8')));
-    socket.on('close', () => { conn.open = false; });
-    socket.on('error', () => { conn.open = false; });
+    socket.on('close', () => {
+      conn.open = false;
+    });
+    socket.on('error', () => {
+      conn.open = false;
+    });
     this.send(conn, 'connect', { client_id: String(id) });
   }
 
@@ -72,7 +76,14 @@ export class PushEndpoint {
 
   describe() {
     return {
-      connections: [...this.connections.values()].map(({ id, remote, memberId, authInfo, updates, open }) => ({ id, remote, memberId, authInfo, updates, open })),
+      connections: [...this.connections.values()].map(({ id, remote, memberId, authInfo, updates, open }) => ({
+        id,
+        remote,
+        memberId,
+        authInfo,
+        updates,
+        open,
+      })),
       frames: this.frames,
     };
   }

@@ -23,13 +23,132 @@ export const pictureCaptions = new Map([
 ]);
 
 const games = [
-  { id: 101, name: '龙城霸业', yxms: '经典复古传奇，万人同屏攻沙', tags: '传奇,复古,PK', isad: 1, hot: 1, showtime: 1, otimeOffset: -3 * DAY, tag: 'tag-hot', cdkey: 'LCBY2026VIP', bs: '金币 x100000、强化石 x20、坐骑体验卡 x1', size: 96 * 1024, htype: 2, h1name: '元宝', h2name: '绑定元宝', zftype: '1,2,3' },
-  { id: 102, name: '天剑奇缘', yxms: '唯美仙侠，御剑江湖恩怨情仇', tags: '仙侠,国风', isad: 1, hot: '1', showtime: 1, otimeOffset: 2 * HOUR, tag: 'tag-new', cdkey: 'TJQY8888', bs: '仙玉 x500、灵兽蛋 x1', size: 640 * 1024, htype: 1, h1name: '仙玉', h2name: '', zftype: '1,2,7,3' },
-  { id: 103, name: '烈焰战神', yxms: '热血战斗，爆装打金一刀满级', tags: '传奇,打金', isad: 1, hot: 0, showtime: 1, otimeOffset: 3 * DAY + 5 * HOUR, tag: '', cdkey: '', bs: '', size: 1536 * 1024, htype: 2, h1name: '钻石', h2name: '金券', zftype: '1,4,5' },
-  { id: 104, name: '三国志·群英', yxms: '策略国战，运筹帷幄决胜千里', tags: '策略,三国', isad: 1, hot: 1, showtime: 0, otimeOffset: -30 * DAY, tag: 'tag-hot', cdkey: '   ', bs: '', size: 200 * 1024, htype: 1, h1name: '金锭', h2name: '', zftype: '2,3' },
-  { id: 105, name: '星海远征', yxms: '科幻星际，舰队征服银河', tags: '', isad: 1, hot: 0, showtime: 1, otimeOffset: 0, tag: '', cdkey: 'XHYZ-START', bs: '星钻 x300', size: 48 * 1024, htype: 1, h1name: '星钻', h2name: '', zftype: '1' },
-  { id: 106, name: '蜀山剑侠传', yxms: '修仙问道，蜀山论剑', tags: '仙侠,修仙,挂机', isad: '1', hot: 1, showtime: 1, otimeOffset: -DAY, tag: '', cdkey: '', bs: '', size: 64 * 1024, htype: 1, h1name: '灵石', h2name: '', zftype: '1,2' },
-  { id: 107, name: '热血江湖怀旧版', yxms: '原汁原味，重温青春记忆', tags: '武侠,怀旧', isad: 0, hot: 0, showtime: 0, otimeOffset: -90 * DAY, tag: '', cdkey: '', bs: '', size: 32 * 1024, htype: 1, h1name: '元宝', h2name: '', zftype: '1' },
+  {
+    id: 101,
+    name: '龙城霸业',
+    yxms: '经典复古传奇，万人同屏攻沙',
+    tags: '传奇,复古,PK',
+    isad: 1,
+    hot: 1,
+    showtime: 1,
+    otimeOffset: -3 * DAY,
+    tag: 'tag-hot',
+    cdkey: 'LCBY2026VIP',
+    bs: '金币 x100000、强化石 x20、坐骑体验卡 x1',
+    size: 96 * 1024,
+    htype: 2,
+    h1name: '元宝',
+    h2name: '绑定元宝',
+    zftype: '1,2,3',
+  },
+  {
+    id: 102,
+    name: '天剑奇缘',
+    yxms: '唯美仙侠，御剑江湖恩怨情仇',
+    tags: '仙侠,国风',
+    isad: 1,
+    hot: '1',
+    showtime: 1,
+    otimeOffset: 2 * HOUR,
+    tag: 'tag-new',
+    cdkey: 'TJQY8888',
+    bs: '仙玉 x500、灵兽蛋 x1',
+    size: 640 * 1024,
+    htype: 1,
+    h1name: '仙玉',
+    h2name: '',
+    zftype: '1,2,7,3',
+  },
+  {
+    id: 103,
+    name: '烈焰战神',
+    yxms: '热血战斗，爆装打金一刀满级',
+    tags: '传奇,打金',
+    isad: 1,
+    hot: 0,
+    showtime: 1,
+    otimeOffset: 3 * DAY + 5 * HOUR,
+    tag: '',
+    cdkey: '',
+    bs: '',
+    size: 1536 * 1024,
+    htype: 2,
+    h1name: '钻石',
+    h2name: '金券',
+    zftype: '1,4,5',
+  },
+  {
+    id: 104,
+    name: '三国志·群英',
+    yxms: '策略国战，运筹帷幄决胜千里',
+    tags: '策略,三国',
+    isad: 1,
+    hot: 1,
+    showtime: 0,
+    otimeOffset: -30 * DAY,
+    tag: 'tag-hot',
+    cdkey: '   ',
+    bs: '',
+    size: 200 * 1024,
+    htype: 1,
+    h1name: '金锭',
+    h2name: '',
+    zftype: '2,3',
+  },
+  {
+    id: 105,
+    name: '星海远征',
+    yxms: '科幻星际，舰队征服银河',
+    tags: '',
+    isad: 1,
+    hot: 0,
+    showtime: 1,
+    otimeOffset: 0,
+    tag: '',
+    cdkey: 'XHYZ-START',
+    bs: '星钻 x300',
+    size: 48 * 1024,
+    htype: 1,
+    h1name: '星钻',
+    h2name: '',
+    zftype: '1',
+  },
+  {
+    id: 106,
+    name: '蜀山剑侠传',
+    yxms: '修仙问道，蜀山论剑',
+    tags: '仙侠,修仙,挂机',
+    isad: '1',
+    hot: 1,
+    showtime: 1,
+    otimeOffset: -DAY,
+    tag: '',
+    cdkey: '',
+    bs: '',
+    size: 64 * 1024,
+    htype: 1,
+    h1name: '灵石',
+    h2name: '',
+    zftype: '1,2',
+  },
+  {
+    id: 107,
+    name: '热血江湖怀旧版',
+    yxms: '原汁原味，重温青春记忆',
+    tags: '武侠,怀旧',
+    isad: 0,
+    hot: 0,
+    showtime: 0,
+    otimeOffset: -90 * DAY,
+    tag: '',
+    cdkey: '',
+    bs: '',
+    size: 32 * 1024,
+    htype: 1,
+    h1name: '元宝',
+    h2name: '',
+    zftype: '1',
+  },
 ];
 
 for (const g of games) {
@@ -44,7 +163,8 @@ const payNames = { 1: '苍穹币', 2: '福利金', 3: '会员币', 4: '福利币
 // path below /xss/NAME (NAME prefixed with `where`), which the request log then shows.
 function scriptPayloads(base, where = '') {
   const hit = (name) => `fetch('${base}/xss/${where}${name}')`;
-  return `<script>${hit('script')}</script>` +
+  return (
+    `<script>${hit('script')}</script>` +
     `<img src="x" onerror="${hit('img-onerror')}">` +
     `<svg onload="${hit('svg-onload')}"><circle r="1"></circle></svg>` +
     `<a href="javascript:${hit('javascript-link')}">点击领取礼包</a>` +
@@ -52,27 +172,47 @@ function scriptPayloads(base, where = '') {
     `<div style="background-image:url(${base}/xss/${where}style-url)">活动说明</div>` +
     `<form action="${base}/xss/${where}form"><input type="submit" value="提交"></form>` +
     `<details open ontoggle="${hit('details-ontoggle')}"><summary>更多</summary></details>` +
-    `<noscript><p title="</noscript><img src=x onerror=${hit('mutation')}>"></p></noscript>`;
+    `<noscript><p title="</noscript><img src=x onerror=${hit('mutation')}>"></p></noscript>`
+  );
 }
 
 // The first game's details carry rich formatting and, among it, the script payloads.
 function detailsContent(g, base) {
   const plain = `<h3>${g.name}</h3><p>${g.yxms}。</p><p>新区火爆开启，登录即送豪华礼包，每日签到领取元宝。</p><ul><li>双倍经验活动进行中</li><li>首充六元得神装</li></ul>`;
   if (g.id !== 101) return plain;
-  return `<h3>${g.name}</h3>` +
+  return (
+    `<h3>${g.name}</h3>` +
     `<p><strong>经典复古</strong>传奇，<em>万人同屏</em>攻沙，<span style="color:#e5484d">每周六晚八点</span>开启沙城争霸。</p>` +
     `<table><thead><tr><th>区服</th><th>开放时间</th></tr></thead><tbody><tr><td>双线1区</td><td>每日 10:00</td></tr><tr><td>双线2区</td><td>每日 20:00</td></tr></tbody></table>` +
     `<ol><li>登录即送坐骑体验卡</li><li>首充六元得神装</li></ol>` +
     `<p><img src="${base}/uploads/shot-101-1.svg" alt="沙城争霸" width="320"></p>` +
     scriptPayloads(base) +
-    `<p>更多活动请关注<a href="${base}/pages/site-101.html">官方网站</a>。</p>`;
+    `<p>更多活动请关注<a href="${base}/pages/site-101.html">官方网站</a>。</p>`
+  );
 }
 
 // Games added after the sample ones when a larger list is asked for (benchmarks): all listed
 // on the home page, each with its own cover and a small download.
 function generatedGame(n) {
   const id = 1000 + n;
-  return { id, name: `示例游戏${String(n).padStart(4, '0')}`, yxms: `第 ${n} 款示例游戏`, tags: n % 3 === 0 ? '示例,批量' : '示例', isad: 1, hot: n % 4 === 0 ? 1 : 0, showtime: n % 2, otimeOffset: (n % 5 - 2) * DAY, tag: '', cdkey: '', bs: '', size: 16 * 1024, htype: 1, h1name: '元宝', h2name: '', zftype: '1' };
+  return {
+    id,
+    name: `示例游戏${String(n).padStart(4, '0')}`,
+    yxms: `第 ${n} 款示例游戏`,
+    tags: n % 3 === 0 ? '示例,批量' : '示例',
+    isad: 1,
+    hot: n % 4 === 0 ? 1 : 0,
+    showtime: n % 2,
+    otimeOffset: ((n % 5) - 2) * DAY,
+    tag: '',
+    cdkey: '',
+    bs: '',
+    size: 16 * 1024,
+    htype: 1,
+    h1name: '元宝',
+    h2name: '',
+    zftype: '1',
+  };
 }
 
 function gamesUpTo(count) {
@@ -94,7 +234,7 @@ export function gameList(base, now, count = games.length) {
     hot: g.hot,
     showtime: g.showtime,
     otime: g.otimeOffset === 0 ? 0 : now + g.otimeOffset,
-    show_r_tag: g.tag ? 1 : (g.id === 105 ? 1 : 0),
+    show_r_tag: g.tag ? 1 : g.id === 105 ? 1 : 0,
     tag_r_img: g.tag ? `/uploads/${g.tag}.svg` : '',
     cdkey: g.cdkey,
     bs: g.bs,
@@ -110,7 +250,10 @@ export function gameList(base, now, count = games.length) {
     htype: g.htype,
     h2name: g.h2name,
     zftype: g.zftype,
-    gamezftype: g.zftype.split(',').filter((t) => payNames[t]).map((t) => ({ type: t, name: payNames[t] })),
+    gamezftype: g.zftype
+      .split(',')
+      .filter((t) => payNames[t])
+      .map((t) => ({ type: t, name: payNames[t] })),
   }));
 }
 
@@ -165,21 +308,26 @@ export function boxConfig(base, inviteOpen = true) {
   return {
     logo: '/uploads/logo.svg',
     qrcode: '/uploads/qr-service.svg',
-    help: '<h2>新手指引</h2><p>1. 点击右上角“会员登录”，使用<strong>微信扫码</strong>登录。</p><p>2. 在“推荐游戏”中选择游戏，点击“启动游戏”自动下载并启动。</p>' +
-      '<ul><li>在“玩家中心”签到、领取每日福利</li><li>兑换游戏充值</li></ul>' + scriptPayloads(base, 'help-'),
+    help:
+      '<h2>新手指引</h2><p>1. 点击右上角“会员登录”，使用<strong>微信扫码</strong>登录。</p><p>2. 在“推荐游戏”中选择游戏，点击“启动游戏”自动下载并启动。</p>' +
+      '<ul><li>在“玩家中心”签到、领取每日福利</li><li>兑换游戏充值</li></ul>' +
+      scriptPayloads(base, 'help-'),
     wish_notice: '许愿的游戏会在审核后尽快上架\n每位会员每天最多提交五条许愿\n请填写准确的游戏名称',
     dist: inviteProgramme(inviteOpen),
   };
 }
 
 export function carousel() {
-  return games.filter((g) => g.isad === 1).slice(0, 3).map((g) => ({
-    gamelist_id: g.id,
-    name: g.name,
-    yxms: g.yxms,
-    gameclass_id: g.tags,
-    img: `/uploads/slide-${g.id}.svg`,
-  }));
+  return games
+    .filter((g) => g.isad === 1)
+    .slice(0, 3)
+    .map((g) => ({
+      gamelist_id: g.id,
+      name: g.name,
+      yxms: g.yxms,
+      gameclass_id: g.tags,
+      img: `/uploads/slide-${g.id}.svg`,
+    }));
 }
 
 export function notices(now) {
@@ -201,18 +349,83 @@ function spoiled(records, fields) {
 
 // Games stay listed (isad) and keep their ids; everything else that a card, the quick view or the
 // details page draws is spoiled.
-export const hostileGameList = (base, now, count) => spoiled(gameList(base, now, count),
-  ['name', 'yxms', 'gameclass_id', 'thumbnail', 'imgs', 'hot', 'showtime', 'otime', 'show_r_tag', 'tag_r_img', 'cdkey', 'bs', 'content']);
+export const hostileGameList = (base, now, count) =>
+  spoiled(gameList(base, now, count), [
+    'name',
+    'yxms',
+    'gameclass_id',
+    'thumbnail',
+    'imgs',
+    'hot',
+    'showtime',
+    'otime',
+    'show_r_tag',
+    'tag_r_img',
+    'cdkey',
+    'bs',
+    'content',
+  ]);
 export const hostileCarousel = () => spoiled(carousel(), ['name', 'yxms', 'gameclass_id', 'img']);
-export const hostileNotices = (now) => spoiled(notices(now).map(({ content, ...rest }) => rest), ['title', 'time']);
+export const hostileNotices = (now) =>
+  spoiled(
+    notices(now).map(({ content, ...rest }) => rest),
+    ['title', 'time'],
+  );
 
 // The site configuration with a number as the wish notice and an object as the help text.
-export const hostileBoxConfig = (base, inviteOpen) => ({ ...boxConfig(base, inviteOpen), help: wrongValues[0], wish_notice: wrongValues[2], dist: wrongValues[1] });
+export const hostileBoxConfig = (base, inviteOpen) => ({
+  ...boxConfig(base, inviteOpen),
+  help: wrongValues[0],
+  wish_notice: wrongValues[2],
+  dist: wrongValues[1],
+});
 
 export const vipTiers = [
-  { membervips_id: 1, name: '白银会员', img: '/uploads/vip-banner-1.svg', mark: '/uploads/mark-vip1.svg', bg: 'silver', price: '30', youxiaoqi: '30', zsye: '30', lqye: '5', gold: '2', qdccz: '5', czed: '5', dc: '专属白银标识\n客服优先接待' },
-  { membervips_id: 2, name: '黄金会员', img: '/uploads/vip-banner-2.svg', mark: '/uploads/mark-vip2.svg', bg: 'gold', price: '98', youxiaoqi: '30', zsye: '100', lqye: '15', gold: '5', qdccz: '10', czed: '10', dc: '专属黄金标识\n每月赠送限定礼包' },
-  { membervips_id: 3, name: '钻石会员', img: '/uploads/vip-banner-3.svg', mark: '/uploads/mark-vip3.svg', bg: 'diamond', price: '298', youxiaoqi: '90', zsye: '350', lqye: '40', gold: '15', qdccz: '20', czed: '20', dc: '专属钻石标识\n一对一专属客服\n新游抢先体验' },
+  {
+    membervips_id: 1,
+    name: '白银会员',
+    img: '/uploads/vip-banner-1.svg',
+    mark: '/uploads/mark-vip1.svg',
+    bg: 'silver',
+    price: '30',
+    youxiaoqi: '30',
+    zsye: '30',
+    lqye: '5',
+    gold: '2',
+    qdccz: '5',
+    czed: '5',
+    dc: '专属白银标识\n客服优先接待',
+  },
+  {
+    membervips_id: 2,
+    name: '黄金会员',
+    img: '/uploads/vip-banner-2.svg',
+    mark: '/uploads/mark-vip2.svg',
+    bg: 'gold',
+    price: '98',
+    youxiaoqi: '30',
+    zsye: '100',
+    lqye: '15',
+    gold: '5',
+    qdccz: '10',
+    czed: '10',
+    dc: '专属黄金标识\n每月赠送限定礼包',
+  },
+  {
+    membervips_id: 3,
+    name: '钻石会员',
+    img: '/uploads/vip-banner-3.svg',
+    mark: '/uploads/mark-vip3.svg',
+    bg: 'diamond',
+    price: '298',
+    youxiaoqi: '90',
+    zsye: '350',
+    lqye: '40',
+    gold: '15',
+    qdccz: '20',
+    czed: '20',
+    dc: '专属钻石标识\n一对一专属客服\n新游抢先体验',
+  },
 ];
 
 export const topUpTiers = [
@@ -225,8 +438,18 @@ export const topUpTiers = [
 
 // Twelve sign-in rewards: seven days of the week, then five streak rewards.
 export const signRewards = [
-  ['福利金', '2'], ['福利金', '3'], ['会员币', '5'], ['福利金', '5'], ['会员币', '8'], ['福利金', '8'], ['苍穹币', '10'],
-  ['福利金', '20'], ['会员币', '30'], ['苍穹币', '50'], ['福利金', '80'], ['苍穹币', '100'],
+  ['福利金', '2'],
+  ['福利金', '3'],
+  ['会员币', '5'],
+  ['福利金', '5'],
+  ['会员币', '8'],
+  ['福利金', '8'],
+  ['苍穹币', '10'],
+  ['福利金', '20'],
+  ['会员币', '30'],
+  ['苍穹币', '50'],
+  ['福利金', '80'],
+  ['苍穹币', '100'],
 ];
 export const streakDays = [3, 7, 14, 21, 30];
 
@@ -242,28 +465,121 @@ export const inviteCodes = ['TV8888', 'INVITE2026'];
 export function members(now) {
   return [
     {
-      memberlist_id: 10086, openid: 'oTv7Ludora_10086', username: 'yunxiao88', nickname: '云霄', headimg: '/uploads/avatar-10086.svg',
-      mobile: '13812345678', growthval: '2350', bal: '1280', integral: '360', gbal: '520', gird: '40', gold: '15',
-      isign: 0, etime: now + 20 * DAY, ip: '115.236.10.21', login_time: now - HOUR, create_time: now - 400 * DAY,
-      membervips_id: 1, real_name: '', sfnum: '', qq: '', name: '侠客', qdhd: '', vips_name: '1', mark: '/uploads/mark-vip1.svg',
-      edu: '0', vips: '白银会员', czed: '5', distuser_id: '', pts: {}, mycardcount: '0', sjsxccz: '650', xjname: '宗师', dqbfjd: '78',
-      daylq: { status: 0, num: 12 }, yqbdzt: '0', bqd: '15',
+      memberlist_id: 10086,
+      openid: 'oTv7Ludora_10086',
+      username: 'yunxiao88',
+      nickname: '云霄',
+      headimg: '/uploads/avatar-10086.svg',
+      mobile: '13812345678',
+      growthval: '2350',
+      bal: '1280',
+      integral: '360',
+      gbal: '520',
+      gird: '40',
+      gold: '15',
+      isign: 0,
+      etime: now + 20 * DAY,
+      ip: '115.236.10.21',
+      login_time: now - HOUR,
+      create_time: now - 400 * DAY,
+      membervips_id: 1,
+      real_name: '',
+      sfnum: '',
+      qq: '',
+      name: '侠客',
+      qdhd: '',
+      vips_name: '1',
+      mark: '/uploads/mark-vip1.svg',
+      edu: '0',
+      vips: '白银会员',
+      czed: '5',
+      distuser_id: '',
+      pts: {},
+      mycardcount: '0',
+      sjsxccz: '650',
+      xjname: '宗师',
+      dqbfjd: '78',
+      daylq: { status: 0, num: 12 },
+      yqbdzt: '0',
+      bqd: '15',
     },
     {
-      memberlist_id: 10087, openid: 'oTv7Ludora_10087', username: 'xinshou01', nickname: '新手', headimg: '/uploads/avatar-10087.svg',
-      mobile: '', growthval: '0', bal: '0', integral: '0', gbal: '0', gird: '0', gold: '0',
-      isign: 0, etime: 0, ip: '115.236.10.22', login_time: now - DAY, create_time: now - DAY,
-      membervips_id: 0, real_name: '', sfnum: '', qq: '', name: '新人', qdhd: '', vips_name: '0', mark: '',
-      edu: '0', vips: '', czed: '0', distuser_id: '', pts: {}, mycardcount: '0', sjsxccz: '100', xjname: '侠客', dqbfjd: '0',
-      daylq: {}, yqbdzt: '0', bqd: '0',
+      memberlist_id: 10087,
+      openid: 'oTv7Ludora_10087',
+      username: 'xinshou01',
+      nickname: '新手',
+      headimg: '/uploads/avatar-10087.svg',
+      mobile: '',
+      growthval: '0',
+      bal: '0',
+      integral: '0',
+      gbal: '0',
+      gird: '0',
+      gold: '0',
+      isign: 0,
+      etime: 0,
+      ip: '115.236.10.22',
+      login_time: now - DAY,
+      create_time: now - DAY,
+      membervips_id: 0,
+      real_name: '',
+      sfnum: '',
+      qq: '',
+      name: '新人',
+      qdhd: '',
+      vips_name: '0',
+      mark: '',
+      edu: '0',
+      vips: '',
+      czed: '0',
+      distuser_id: '',
+      pts: {},
+      mycardcount: '0',
+      sjsxccz: '100',
+      xjname: '侠客',
+      dqbfjd: '0',
+      daylq: {},
+      yqbdzt: '0',
+      bqd: '0',
     },
     {
-      memberlist_id: 10088, openid: 'oTv7Ludora_10088', username: 'laowanjia', nickname: '老玩家', headimg: '/uploads/avatar-10088.svg',
-      mobile: '13900001111', growthval: '1200', bal: '300', integral: '80', gbal: '60', gird: '10', gold: '0',
-      isign: 0, etime: 0, ip: '115.236.10.23', login_time: now - DAY, create_time: now - 900 * DAY,
-      membervips_id: 0, real_name: '', sfnum: '', qq: '', name: '侠客', qdhd: '', vips_name: '0', mark: '',
-      edu: '0', vips: '', czed: '0', distuser_id: '', pts: {}, mycardcount: '0', sjsxccz: '1800', xjname: '宗师', dqbfjd: '10',
-      daylq: {}, yqbdzt: '0', bqd: '0',
+      memberlist_id: 10088,
+      openid: 'oTv7Ludora_10088',
+      username: 'laowanjia',
+      nickname: '老玩家',
+      headimg: '/uploads/avatar-10088.svg',
+      mobile: '13900001111',
+      growthval: '1200',
+      bal: '300',
+      integral: '80',
+      gbal: '60',
+      gird: '10',
+      gold: '0',
+      isign: 0,
+      etime: 0,
+      ip: '115.236.10.23',
+      login_time: now - DAY,
+      create_time: now - 900 * DAY,
+      membervips_id: 0,
+      real_name: '',
+      sfnum: '',
+      qq: '',
+      name: '侠客',
+      qdhd: '',
+      vips_name: '0',
+      mark: '',
+      edu: '0',
+      vips: '',
+      czed: '0',
+      distuser_id: '',
+      pts: {},
+      mycardcount: '0',
+      sjsxccz: '1800',
+      xjname: '宗师',
+      dqbfjd: '10',
+      daylq: {},
+      yqbdzt: '0',
+      bqd: '0',
     },
   ];
 }
@@ -309,11 +625,37 @@ export function records(now) {
 export function longRecords(now) {
   const numbered = (make) => Array.from({ length: 25 }, (_, i) => make(i + 1, now - (i + 1) * DAY));
   return {
-    accountRecharge: numbered((n, time) => ({ ordernum: `TV2026LONG${String(n).padStart(4, '0')}`, sum: String(n * 10), type: n % 2 ? 1 : 2, qq: '55500088', status: n % 3 ? 1 : 0, time })),
+    accountRecharge: numbered((n, time) => ({
+      ordernum: `TV2026LONG${String(n).padStart(4, '0')}`,
+      sum: String(n * 10),
+      type: n % 2 ? 1 : 2,
+      qq: '55500088',
+      status: n % 3 ? 1 : 0,
+      time,
+    })),
     balance: numbered((n, time) => ({ info: `第${n}条货币记录`, hblx: '福利金', type: n % 2 ? 1 : 2, num: String(n), time })),
     growth: numbered((n, time) => ({ info: `第${n}条成长值记录`, num: String(n), time })),
-    gameRecharge: numbered((n, time) => ({ account: `lw${String(n).padStart(4, '0')}`, name: '龙城霸业', num1: String(n), num2: '0', num3: '0', type: 1, status: 1, time })),
-    gameRes: numbered((n, time) => ({ id: 800 + n, srname: `第${n}区`, account: 'lw0001', name: '老玩家', num: String(n), type: 2, status: n % 3, time, stime: n % 3 === 2 ? time : 0 })),
+    gameRecharge: numbered((n, time) => ({
+      account: `lw${String(n).padStart(4, '0')}`,
+      name: '龙城霸业',
+      num1: String(n),
+      num2: '0',
+      num3: '0',
+      type: 1,
+      status: 1,
+      time,
+    })),
+    gameRes: numbered((n, time) => ({
+      id: 800 + n,
+      srname: `第${n}区`,
+      account: 'lw0001',
+      name: '老玩家',
+      num: String(n),
+      type: 2,
+      status: n % 3,
+      time,
+      stime: n % 3 === 2 ? time : 0,
+    })),
     wish: numbered((n, time) => ({ type: 1, name: `第${n}条许愿`, req: '', time })),
     suggest: numbered((n, time) => ({ content: `第${n}条建议`, addTime: time, req: '', reqTime: 0 })),
   };

@@ -109,7 +109,11 @@ export async function startServices(options = {}) {
           if (input.games !== undefined) state.gameCount = gameCount(input.games);
           if (input.inviteOpen !== undefined) state.inviteOpen = input.inviteOpen === true;
           if (input.hostile !== undefined) state.hostile = input.hostile === true;
-          sendJson(res, { loginDelayMs: state.loginDelayMs, orderPolls: state.orderPolls, games: state.gameCount, inviteOpen: state.inviteOpen, hostile: state.hostile }, 200);
+          sendJson(
+            res,
+            { loginDelayMs: state.loginDelayMs, orderPolls: state.orderPolls, games: state.gameCount, inviteOpen: state.inviteOpen, hostile: state.hostile },
+            200,
+          );
           return;
         case 'POST /__control/login/authorize':
           sendJson(res, { tickets: state.authorize(input) }, 200);
@@ -121,12 +125,23 @@ export async function startServices(options = {}) {
           return;
         }
         case 'GET /__control/state':
-          sendJson(res, {
-            members: [...state.members.values()].map(memberAnswer),
-            sms: state.sms,
-            orders: [...state.orders.entries()].map(([outTradeNo, { kind, memberId, payAmount, polls, paid }]) => ({ outTradeNo, kind, memberId, payAmount, polls, paid })),
-            usedGiftCodes: [...state.usedGiftCodes.keys()],
-          }, 200);
+          sendJson(
+            res,
+            {
+              members: [...state.members.values()].map(memberAnswer),
+              sms: state.sms,
+              orders: [...state.orders.entries()].map(([outTradeNo, { kind, memberId, payAmount, polls, paid }]) => ({
+                outTradeNo,
+                kind,
+                memberId,
+                payAmount,
+                polls,
+                paid,
+              })),
+              usedGiftCodes: [...state.usedGiftCodes.keys()],
+            },
+            200,
+          );
           return;
         case 'POST /__control/orders/pay':
           state.pay(input.outTradeNo);

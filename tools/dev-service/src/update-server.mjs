@@ -41,7 +41,10 @@ export class UpdateServer {
   async stage({ version, file, sign = true, signedVersion = version, signedProduct = PRODUCT_NAME }) {
     if (typeof version !== 'string' || version === '') throw new Error('version must be a non-empty text');
     if (typeof file !== 'string' || file === '') throw new Error('file must name the executable to serve');
-    for (const [name, value] of [['signedVersion', signedVersion], ['signedProduct', signedProduct]]) {
+    for (const [name, value] of [
+      ['signedVersion', signedVersion],
+      ['signedProduct', signedProduct],
+    ]) {
       if (typeof value !== 'string' || value === '') throw new Error(`${name} must be a non-empty text`);
     }
     await stat(file);

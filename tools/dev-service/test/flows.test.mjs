@@ -116,9 +116,24 @@ describe('member actions change the record', () => {
 
   test('a top-up order is paid after the set number of polls and credits once', async () => {
     const m0 = await member(svc, token);
-    const order = (await call(svc, 'POST', '/api/Pays/CreatePayment', {
-      body: { memberlist_id: String(m0.memberlist_id), membervips_id: '0', sum: '100', bg: '', name: '', mark: '', type: '3', paytype: '1', qq: '12345678', typename: '微信', zsye: '999', sj: '999' },
-    })).json.data;
+    const order = (
+      await call(svc, 'POST', '/api/Pays/CreatePayment', {
+        body: {
+          memberlist_id: String(m0.memberlist_id),
+          membervips_id: '0',
+          sum: '100',
+          bg: '',
+          name: '',
+          mark: '',
+          type: '3',
+          paytype: '1',
+          qq: '12345678',
+          typename: '微信',
+          zsye: '999',
+          sj: '999',
+        },
+      })
+    ).json.data;
     assert.equal(order.payAmount, '100');
     const poll = () => call(svc, 'POST', '/api/Pays/PaymentState', { body: { outTradeNo: order.outTradeNo } });
     assert.notEqual((await poll()).json.status, 200);
@@ -138,9 +153,24 @@ describe('member actions change the record', () => {
     const newcomer = await login(svc, 10087);
     const before = await call(svc, 'GET', '/api/Member/Api/rechargeGiftListAndMemberList', { token: newcomer });
     assert.ok(before.json.vips.every((v) => !('buy' in v)));
-    const order = (await call(svc, 'POST', '/api/Pays/CreatePayment', {
-      body: { memberlist_id: '10087', membervips_id: '2', sum: '98', bg: 'gold', name: '黄金会员', mark: '/uploads/mark-vip2.svg', type: '4', paytype: '2', qq: 'null', typename: '支付宝', zsye: '0', sj: '0' },
-    })).json.data;
+    const order = (
+      await call(svc, 'POST', '/api/Pays/CreatePayment', {
+        body: {
+          memberlist_id: '10087',
+          membervips_id: '2',
+          sum: '98',
+          bg: 'gold',
+          name: '黄金会员',
+          mark: '/uploads/mark-vip2.svg',
+          type: '4',
+          paytype: '2',
+          qq: 'null',
+          typename: '支付宝',
+          zsye: '0',
+          sj: '0',
+        },
+      })
+    ).json.data;
     assert.equal(order.payAmount, '98');
     assert.equal((await control(svc, 'POST', 'orders/pay', { outTradeNo: order.outTradeNo })).http, 200);
     const m = await member(svc, newcomer);
@@ -148,12 +178,28 @@ describe('member actions change the record', () => {
     assert.equal(m.vips_name, '2');
     assert.ok(Date.parse(m.etime.replace(' ', 'T')) > Date.now(), m.etime);
     const tiers = (await call(svc, 'GET', '/api/Member/Api/rechargeGiftListAndMemberList', { token: newcomer })).json.vips;
-    assert.deepEqual(tiers.map((v) => v.buy.status), [0, 2, 1]);
+    assert.deepEqual(
+      tiers.map((v) => v.buy.status),
+      [0, 2, 1],
+    );
     assert.equal(tiers[2].buy.price, '200');
   });
 
   test('orders with a wrong amount, tier or member are refused', async () => {
-    const base = { memberlist_id: '10086', membervips_id: '0', sum: '100', bg: '', name: '', mark: '', type: '4', paytype: '1', qq: '1234567', typename: '支付宝', zsye: '0', sj: '0' };
+    const base = {
+      memberlist_id: '10086',
+      membervips_id: '0',
+      sum: '100',
+      bg: '',
+      name: '',
+      mark: '',
+      type: '4',
+      paytype: '1',
+      qq: '1234567',
+      typename: '支付宝',
+      zsye: '0',
+      sj: '0',
+    };
     for (const change of [{ sum: '99' }, { memberlist_id: '1' }, { type: '1' }, { paytype: '3' }, { qq: '' }, { paytype: '2', membervips_id: '9' }]) {
       const r = await call(svc, 'POST', '/api/Pays/CreatePayment', { body: { ...base, ...change } });
       assert.notEqual(r.json.status, 200, JSON.stringify(change));
@@ -223,7 +269,10 @@ describe('member actions change the record', () => {
     const wishes = (await call(svc, 'GET', '/api/Member/Api/getUserData?type=wish', { token })).json.data;
     assert.deepEqual({ ...wishes[0], time: 0 }, { type: 2, name: '天剑奇缘', req: '新版本', time: 0 });
 
-    assert.equal((await call(svc, 'POST', '/api/Member/Api/submitGameSuggest', { token, body: { qq: '1234567', content: '加个夜间模式', ip: '' } })).json.status, 200);
+    assert.equal(
+      (await call(svc, 'POST', '/api/Member/Api/submitGameSuggest', { token, body: { qq: '1234567', content: '加个夜间模式', ip: '' } })).json.status,
+      200,
+    );
     const suggestions = (await call(svc, 'GET', '/api/Member/Api/getUserData?type=suggest', { token })).json.data;
     assert.equal(suggestions[0].content, '加个夜间模式');
     assert.equal(suggestions[0].req, '');
@@ -251,9 +300,22 @@ describe('member actions change the record', () => {
     const log = (await call(svc, 'GET', '/api/Member/Api/getUserData?type=gameRecharge', { token })).json.data;
     assert.deepEqual([log[0].account, log[0].name, log[0].num1, log[0].type, log[0].status], ['yx8888', '龙城霸业', '100', 2, 1]);
     // account rules, currency, payment type, balance, game
-    for (const bad of [{ account: '龙城1234' }, { account: 'abc' }, { account: 'abcdefghijk' }, { hbtype: '2', gid: '102', payChan: '10201' },
-      { type: '4' }, { h1amount: '0' }, { h1amount: '100000' }, { gid: '999' }, { payChan: '999' }]) {
-      assert.notEqual((await call(svc, 'POST', '/api/Member/Api/gameExchangeHandle', { token, body: { ...form, ...bad } })).json.status, 200, JSON.stringify(bad));
+    for (const bad of [
+      { account: '龙城1234' },
+      { account: 'abc' },
+      { account: 'abcdefghijk' },
+      { hbtype: '2', gid: '102', payChan: '10201' },
+      { type: '4' },
+      { h1amount: '0' },
+      { h1amount: '100000' },
+      { gid: '999' },
+      { payChan: '999' },
+    ]) {
+      assert.notEqual(
+        (await call(svc, 'POST', '/api/Member/Api/gameExchangeHandle', { token, body: { ...form, ...bad } })).json.status,
+        200,
+        JSON.stringify(bad),
+      );
     }
   });
 

@@ -12,8 +12,12 @@ const list = async (svc) => (await call(svc, 'GET', '/index/Index/getGameList'))
 
 describe('the game list length', () => {
   let svc;
-  before(async () => { svc = await start(); });
-  after(async () => { await svc.close(); });
+  before(async () => {
+    svc = await start();
+  });
+  after(async () => {
+    await svc.close();
+  });
 
   test('the sample games alone by default, then as many as asked, the samples first', async () => {
     const samples = await list(svc);
@@ -23,10 +27,16 @@ describe('the game list length', () => {
       assert.equal(set.json.games, count);
       const games = await list(svc);
       assert.equal(games.length, count);
-      assert.deepEqual(games.slice(0, 7).map((g) => g.gamelist_id), samples.map((g) => g.gamelist_id));
+      assert.deepEqual(
+        games.slice(0, 7).map((g) => g.gamelist_id),
+        samples.map((g) => g.gamelist_id),
+      );
       assert.equal(new Set(games.map((g) => g.gamelist_id)).size, count);
       assert.equal(new Set(games.map((g) => g.thumbnail)).size, count);
-      assert.ok(games.slice(7).every((g) => g.isad === 1), 'generated games are listed');
+      assert.ok(
+        games.slice(7).every((g) => g.isad === 1),
+        'generated games are listed',
+      );
     }
   });
 
@@ -37,7 +47,12 @@ describe('the game list length', () => {
     assert.equal(detail.json.data.name, last.name);
     const res = await fetch(last.downs);
     assert.equal(res.status, 200);
-    assert.equal(Buffer.from(await res.arrayBuffer()).subarray(0, 10).toString(), '#!/bin/sh\n');
+    assert.equal(
+      Buffer.from(await res.arrayBuffer())
+        .subarray(0, 10)
+        .toString(),
+      '#!/bin/sh\n',
+    );
     await control(svc, 'POST', 'settings', { games: 7 });
   });
 
@@ -61,7 +76,7 @@ describe('sample content for the interface', () => {
     rmSync(dir, { recursive: true, force: true });
   });
 
-  test('the first game\'s details carry formatting and payloads that would report to /xss/', async () => {
+  test("the first game's details carry formatting and payloads that would report to /xss/", async () => {
     const { content } = (await call(svc, 'POST', '/index/Index/getGameinfo', { body: { id: '101' } })).json.data;
     for (const kept of ['<strong>', '<table>', '<ol>', `<img src="${svc.urls.member}/uploads/shot-101-1.svg"`]) {
       assert.ok(content.includes(kept), kept);
@@ -76,7 +91,10 @@ describe('sample content for the interface', () => {
     const { help } = (await call(svc, 'GET', '/api/Box/Setup/index')).json.data;
     for (const kept of ['<h2>', '<strong>', '<ul>']) assert.ok(help.includes(kept), kept);
     const reports = [...help.matchAll(/\/xss\/([a-z-]+)/g)].map((m) => m[1]);
-    assert.deepEqual(reports, ['script', 'img-onerror', 'svg-onload', 'javascript-link', 'iframe', 'style-url', 'form', 'details-ontoggle', 'mutation'].map((n) => 'help-' + n));
+    assert.deepEqual(
+      reports,
+      ['script', 'img-onerror', 'svg-onload', 'javascript-link', 'iframe', 'style-url', 'form', 'details-ontoggle', 'mutation'].map((n) => 'help-' + n),
+    );
     assert.ok(help.includes(`${svc.urls.member}/xss/help-script`), 'the payloads address this service');
   });
 
@@ -98,7 +116,14 @@ describe('sample content for the interface', () => {
 
   test('a trickle with cutAfterBytes drops the connection midway, the next request is whole', async () => {
     const game = (await list(svc))[2]; // 1.5 MiB
-    await control(svc, 'POST', 'faults', { path: new URL(game.downs).pathname, mode: 'trickle', chunkBytes: 65536, delayMs: 5, cutAfterBytes: 196608, times: 1 });
+    await control(svc, 'POST', 'faults', {
+      path: new URL(game.downs).pathname,
+      mode: 'trickle',
+      chunkBytes: 65536,
+      delayMs: 5,
+      cutAfterBytes: 196608,
+      times: 1,
+    });
     const res = await fetch(game.downs);
     const declared = Number(res.headers.get('content-length'));
     assert.equal(declared, 1536 * 1024);

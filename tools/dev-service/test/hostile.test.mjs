@@ -20,7 +20,9 @@ describe('the hostile switch', () => {
     svc = await start();
     sane = Object.fromEntries(await Promise.all(Object.entries(lists).map(async ([k, path]) => [k, await data(svc, path)])));
   });
-  after(async () => { await svc.close(); });
+  after(async () => {
+    await svc.close();
+  });
 
   test('off by default: every list holds records only, with texts where texts belong', () => {
     for (const list of Object.values(sane)) assert.ok(list.every(isRecord));
@@ -36,12 +38,19 @@ describe('the hostile switch', () => {
       const records = list.filter(isRecord);
       assert.equal(records.length, sane[kind].length, kind);
       assert.ok(list.length > records.length, `${kind} carries elements that are no records`);
-      for (const field of fields) assert.ok(records.every((r) => wrongKind(r[field])), `${kind}.${field}`);
+      for (const field of fields)
+        assert.ok(
+          records.every((r) => wrongKind(r[field])),
+          `${kind}.${field}`,
+        );
       // Each record has another wrong value in the same field, so all five kinds appear.
       if (records.length >= 5) assert.equal(new Set(records.map((r) => JSON.stringify(r[fields[0]]).slice(0, 20))).size, 5, kind);
     }
     const games = (await data(svc, lists.games)).filter(isRecord);
-    assert.deepEqual(games.map((g) => [g.gamelist_id, g.isad]), sane.games.map((g) => [g.gamelist_id, g.isad]));
+    assert.deepEqual(
+      games.map((g) => [g.gamelist_id, g.isad]),
+      sane.games.map((g) => [g.gamelist_id, g.isad]),
+    );
     const config = await data(svc, '/api/Box/Setup/index');
     assert.equal(typeof config.wish_notice, 'number');
     assert.ok(isRecord(config.help));
@@ -57,7 +66,10 @@ describe('the hostile switch', () => {
     await control(svc, 'POST', 'reset');
     assert.ok((await data(svc, lists.games)).some((g) => !isRecord(g)));
     await control(svc, 'POST', 'settings', { hostile: false });
-    assert.deepEqual((await data(svc, lists.games)).map((g) => g.gamelist_id), sane.games.map((g) => g.gamelist_id));
+    assert.deepEqual(
+      (await data(svc, lists.games)).map((g) => g.gamelist_id),
+      sane.games.map((g) => g.gamelist_id),
+    );
   });
 
   test('the start option switches it on', async () => {

@@ -22,8 +22,10 @@ describe('frame cipher', () => {
   //   printf '%s' "$PLAIN" | openssl enc -aes-128-ecb -K $(printf 'Tv7Ludora2Push16' | xxd -p) -nosalt | base64 -w0
   const vectors = [
     ['{"event":"ping"}', 'UovRahiRGhQyvy33S50PeLnJ1HYpT0EbM3PhNX5hlH8='],
-    ['{"event":"authInfo","data":{"os":"linux 6.1.0","id":10086,"ip":"127.0.0.1(浙江-杭州)"}}',
-      'lvxIKYiV/+xli4jSpF2oxTAd8omtSd+nenjx7tyT/r4P7Dwfg0Nm+LxCMCOhwIvwvf/veCHFkz/eFrzXjoo0xdi15zNzTM8QAnzIiUoB+Sba31j2JHUAvNU9ZC1uGlRr'],
+    [
+      '{"event":"authInfo","data":{"os":"linux 6.1.0","id":10086,"ip":"127.0.0.1(浙江-杭州)"}}',
+      'lvxIKYiV/+xli4jSpF2oxTAd8omtSd+nenjx7tyT/r4P7Dwfg0Nm+LxCMCOhwIvwvf/veCHFkz/eFrzXjoo0xdi15zNzTM8QAnzIiUoB+Sba31j2JHUAvNU9ZC1uGlRr',
+    ],
   ];
 
   test('known answers made with openssl, both ways', () => {
@@ -35,7 +37,11 @@ describe('frame cipher', () => {
   });
 
   test('a frame enciphered as the page does decodes here, and the reverse', () => {
-    for (const frame of [{ event: 'updateInfo', data: { id: 10086 } }, { event: 'authInfo', data: { os: 'linux 6.1.0', id: 0, ip: '1.2.3.4(浙江-杭州)' } }, { event: 'x', data: 'a'.repeat(16) }]) {
+    for (const frame of [
+      { event: 'updateInfo', data: { id: 10086 } },
+      { event: 'authInfo', data: { os: 'linux 6.1.0', id: 0, ip: '1.2.3.4(浙江-杭州)' } },
+      { event: 'x', data: 'a'.repeat(16) },
+    ]) {
       assert.deepEqual(decodeFrame(page.encrypt(JSON.stringify(frame), KEY), KEY), frame);
       assert.deepEqual(JSON.parse(page.decrypt(encodeFrame(frame.event, frame.data, KEY), KEY)), frame);
     }
@@ -120,7 +126,9 @@ describe('push endpoint', () => {
     a.emit('authInfo', { os: 'linux 6.1.0', id: 10086, ip: '127.0.0.1(浙江-杭州)' });
     b.emit('authInfo', { os: 'linux 6.1.0', id: 0, ip: '127.0.0.1(浙江-杭州)' });
     b.emit('updateInfo', { id: 10087 });
-    const state = await waitFor((s) => (s.connections.filter((c) => c.memberId !== null).length >= 2 && s.connections.some((c) => c.updates.length) ? s : null));
+    const state = await waitFor((s) =>
+      s.connections.filter((c) => c.memberId !== null).length >= 2 && s.connections.some((c) => c.updates.length) ? s : null,
+    );
     const [ca, cb] = [state.connections.at(-2), state.connections.at(-1)];
     assert.deepEqual(ca.authInfo, { os: 'linux 6.1.0', id: 10086, ip: '127.0.0.1(浙江-杭州)' });
     assert.equal(ca.memberId, 10086);

@@ -16,12 +16,15 @@ describe('update server', () => {
     dir = await mkdtemp(join(tmpdir(), 'dev-service-test-'));
     // Stands in for the signing tool with its calling convention: KEY INPUT OUTPUT PRODUCT VERSION.
     const signer = join(dir, 'sign.mjs');
-    await writeFile(signer, `#!/usr/bin/env node
+    await writeFile(
+      signer,
+      `#!/usr/bin/env node
 import { readFileSync, writeFileSync } from 'node:fs';
 const [key, input, output, product, version] = process.argv.slice(2);
 if (readFileSync(key, 'utf8') !== 'PRIVATE') { console.error('bad key'); process.exit(3); }
 writeFileSync(output, Buffer.concat([readFileSync(input), Buffer.from('|signed ' + product + ' ' + version)]));
-`);
+`,
+    );
     await chmod(signer, 0o755);
     await writeFile(join(dir, 'key.pem'), 'PRIVATE');
     await writeFile(join(dir, 'wrong.pem'), 'OTHER');
@@ -97,7 +100,7 @@ writeFileSync(output, Buffer.concat([readFileSync(input), Buffer.from('|signed '
   const realSigner = process.env.DEV_SERVICE_SIGNER;
   const realKey = process.env.DEV_SERVICE_SIGNING_KEY;
   const haveRealSigner = Boolean(realSigner && realKey && existsSync(realSigner) && existsSync(realKey));
-  test('a release signed by the build\'s signing tool is served as the tool wrote it', { skip: !haveRealSigner && 'no signing tool built' }, async () => {
+  test("a release signed by the build's signing tool is served as the tool wrote it", { skip: !haveRealSigner && 'no signing tool built' }, async () => {
     const real = await start({ signer: realSigner, signingKey: realKey });
     try {
       const staged = await control(real, 'POST', 'release', { version: '2.3.0', file: join(dir, 'new.exe') });
@@ -169,20 +172,24 @@ describe('recording and fault switches', () => {
     await fetch(svc.urls.update);
     await fetch(svc.urls.geo);
     const all = (await control(svc, 'GET', 'requests')).json;
-    assert.deepEqual(all.map((e) => `${e.server} ${e.method} ${e.path}`), [
-      'member POST /api/Member/Api/gameWish',
-      'member GET /api/Member/Api/getUserData',
-      'update GET /ludora/v2/latest.json',
-      'geo GET /json/',
-    ]);
+    assert.deepEqual(
+      all.map((e) => `${e.server} ${e.method} ${e.path}`),
+      ['member POST /api/Member/Api/gameWish', 'member GET /api/Member/Api/getUserData', 'update GET /ludora/v2/latest.json', 'geo GET /json/'],
+    );
     assert.equal(all[0].headers.authorization, 'tok-1');
     assert.deepEqual(JSON.parse(all[0].body), { type: '1', name: 'n', req: '' });
     assert.deepEqual(all[1].query, { type: 'balance' });
     assert.deepEqual(all[3].query, { lang: 'zh-CN' });
 
     const filtered = (await control(svc, 'GET', 'requests?server=member&method=get')).json;
-    assert.deepEqual(filtered.map((e) => e.path), ['/api/Member/Api/getUserData']);
-    assert.deepEqual((await control(svc, 'GET', `requests?since=${all[2].seq}`)).json.map((e) => e.server), ['geo']);
+    assert.deepEqual(
+      filtered.map((e) => e.path),
+      ['/api/Member/Api/getUserData'],
+    );
+    assert.deepEqual(
+      (await control(svc, 'GET', `requests?since=${all[2].seq}`)).json.map((e) => e.server),
+      ['geo'],
+    );
     await control(svc, 'DELETE', 'requests');
     assert.deepEqual((await control(svc, 'GET', 'requests')).json, [], 'control requests are not recorded');
   });
@@ -237,8 +244,12 @@ describe('the program', () => {
     const child = spawn(process.execPath, [main, ...args], { stdio: ['ignore', 'pipe', 'pipe'] });
     let out = '';
     let err = '';
-    child.stdout.on('data', (d) => { out += d; });
-    child.stderr.on('data', (d) => { err += d; });
+    child.stdout.on('data', (d) => {
+      out += d;
+    });
+    child.stderr.on('data', (d) => {
+      err += d;
+    });
     const exited = new Promise((resolve) => child.on('exit', (code) => resolve({ code, out, err })));
     const ready = new Promise((resolve, reject) => {
       child.stdout.on('data', () => {

@@ -9,13 +9,8 @@ beforeEach(() => {
 
 describe("callBackend", () => {
   it.each([
-    [
-      "status 200 with data and msg",
-      "get_game_list",
-      '{"status":200,"data":{"list":[1]},"msg":"ok"}',
-      { code: 0, data: { list: [1] }, msg: "ok" },
-    ],
-    ["status text \"200\" without data", "get_box_config", '{"status":"200"}', { code: 0, data: undefined, msg: "" }],
+    ["status 200 with data and msg", "get_game_list", '{"status":200,"data":{"list":[1]},"msg":"ok"}', { code: 0, data: { list: [1] }, msg: "ok" }],
+    ['status text "200" without data', "get_box_config", '{"status":"200"}', { code: 0, data: undefined, msg: "" }],
     ["status 400 with null data", "ex_sign", '{"status":400,"data":null,"msg":"已签到"}', { code: -1, data: null, msg: "已签到" }],
     ["a refusal keeps its data", "ex_sign", '{"status":411,"data":{"n":1},"msg":"no"}', { code: -1, data: { n: 1 }, msg: "no" }],
     ["a list as data", "get_sign_info", '{"status":200,"data":[{"a":1}],"msg":""}', { code: 0, data: [{ a: 1 }], msg: "" }],

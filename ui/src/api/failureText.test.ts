@@ -17,7 +17,13 @@ describe("failureText", () => {
     ["a refusal of the service, in its words", "get_user_info", envelope(401, "登录状态已失效,请重新登录"), "登录状态已失效,请重新登录", undefined],
     ["the service's words with Latin in them", "ex_game_recharge", envelope(400, "VIP等级不足"), "VIP等级不足", undefined],
     ["a refusal that says nothing", "ex_sign", envelope(500, ""), failureSentences.unsaid, undefined],
-    ["a text that is no JSON (the service unreachable)", "get_game_list", "error sending request for url (http://127.0.0.1:8787/api)", failureSentences.network, "JSON"],
+    [
+      "a text that is no JSON (the service unreachable)",
+      "get_game_list",
+      "error sending request for url (http://127.0.0.1:8787/api)",
+      failureSentences.network,
+      "JSON",
+    ],
     ["the JSON null", "get_game_list", "null", failureSentences.network, "null"],
     ["the bridge's refusal", "get_sign_info", { reject: "missing argument: token" }, failureSentences.bridge, "missing argument: token"],
     [

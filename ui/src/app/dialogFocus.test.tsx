@@ -10,7 +10,7 @@ import { renderForMember } from "@/test/pageHarness";
 import { keepFocusInDialogs } from "./dialogFocus";
 import { modalMotion } from "@/lib/motion";
 
-vi.mock("@/lib/toast", () => import("@/test/toasts"));
+vi.mock("@/lib/toast", () => import("@/test/toastRecorder"));
 
 let undo: () => void;
 beforeAll(() => {
@@ -38,11 +38,14 @@ function Host({ dialog }: { dialog: (isOpen: boolean, onOpenChange: (open: boole
 const dialogs: [string, ReactNode, string, (() => Promise<void>)?][] = [
   [
     "a titled member dialog",
-    <Host key="titled" dialog={(isOpen, onOpenChange) => (
-      <TitledModal title="标题" isOpen={isOpen} onClose={() => onOpenChange(false)} width={400} motion={modalMotion}>
-        <input aria-label="field" />
-      </TitledModal>
-    )} />,
+    <Host
+      key="titled"
+      dialog={(isOpen, onOpenChange) => (
+        <TitledModal title="标题" isOpen={isOpen} onClose={() => onOpenChange(false)} width={400} motion={modalMotion}>
+          <input aria-label="field" />
+        </TitledModal>
+      )}
+    />,
     "标题",
   ],
   [
@@ -59,7 +62,11 @@ const dialogs: [string, ReactNode, string, (() => Promise<void>)?][] = [
       await waitFor(() => expect(screen.queryByText("实名提示")).toBeNull(), { timeout: 5000 });
     },
   ],
-  ["the customer-service dialog", <Host key="service" dialog={(isOpen, onOpenChange) => <ServiceDialog isOpen={isOpen} onOpenChange={onOpenChange} />} />, "微信扫描二维码即可联系在线客服"],
+  [
+    "the customer-service dialog",
+    <Host key="service" dialog={(isOpen, onOpenChange) => <ServiceDialog isOpen={isOpen} onOpenChange={onOpenChange} />} />,
+    "微信扫描二维码即可联系在线客服",
+  ],
 ];
 
 describe("a press on a dialog's backdrop", () => {

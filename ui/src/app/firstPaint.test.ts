@@ -4,9 +4,7 @@ import { afterEach, describe, expect, it } from "vitest";
 
 // The inline script of the index page, which sets the theme before anything is painted.
 const page = readFileSync(resolve(process.cwd(), "index.html"), "utf8");
-const themeScript = new DOMParser()
-  .parseFromString(page, "text/html")
-  .querySelector("head script:not([type])")!.textContent!;
+const themeScript = new DOMParser().parseFromString(page, "text/html").querySelector("head script:not([type])")!.textContent!;
 
 afterEach(() => {
   localStorage.clear();

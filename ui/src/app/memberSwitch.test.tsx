@@ -6,22 +6,23 @@ import { useEffect } from "react";
 import { MemoryRouter, useLocation } from "react-router";
 import { installFakeShell, storePlugin } from "@/test/fakeShell";
 import { renderForMember } from "@/test/pageHarness";
-import { shownToasts } from "@/test/toasts";
+import { toasts } from "@/test/toastRecorder";
 import { defaultUserData, useUserStore } from "@/state/member";
 import { MobileDialog } from "@/features/member/MobileDialog";
 import { RealNameDialog } from "@/features/member/RealNameDialog";
 import { StoredValue } from "@/features/payment/StoredValue";
 import { RequireLogin } from "./RequireLogin";
 
-vi.mock("@/lib/toast", () => import("@/test/toasts"));
+vi.mock("@/lib/toast", () => import("@/test/toastRecorder"));
 vi.mock("@/state/pushChannel", () => ({ emit: vi.fn(), connectPushChannel: vi.fn() }));
 
 const settle = () => act(async () => new Promise((r) => setTimeout(r, 20)));
-const become = (memberlist_id: number) => act(() => useUserStore.getState().setUserData(memberlist_id > 0 ? { ...defaultUserData, memberlist_id } : defaultUserData));
+const become = (memberlist_id: number) =>
+  act(() => useUserStore.getState().setUserData(memberlist_id > 0 ? { ...defaultUserData, memberlist_id } : defaultUserData));
 const sentData = (shell: ReturnType<typeof installFakeShell>, cmd: string) => shell.argsOf(cmd).map((a) => JSON.parse(String(a!.data)));
 
 beforeEach(() => {
-  shownToasts.length = 0;
+  toasts.length = 0;
 });
 afterEach(cleanup);
 
@@ -65,7 +66,7 @@ describe("a member page behind the guard", () => {
     become(0);
     expect(screen.getByTestId("path").textContent).toBe("/");
     expect(screen.queryByText(/page of/)).toBeNull();
-    expect(shownToasts).toEqual([["error", "您还没有登录,请先完成登录后前往."]]);
+    expect(toasts).toEqual([["error", "您还没有登录,请先完成登录后前往."]]);
   });
 });
 
@@ -104,7 +105,7 @@ describe("forms shown to one member and sent after another logged in", () => {
     fireEvent.click(screen.getByRole("button", { name: "提交绑定" }));
     await settle();
     expect(sentData(shell, "bind_mobile").map((r) => r.memberlist_id)).toEqual([10087]);
-    expect(shownToasts.at(-1)).toEqual(["error", "会员信息获取失败,请点击 左上角 刷新图标刷新登录信息.!"]);
+    expect(toasts.at(-1)).toEqual(["error", "会员信息获取失败,请点击 左上角 刷新图标刷新登录信息.!"]);
   });
 
   it("the real-name form names the member of the moment, its keys in their order", async () => {
@@ -118,6 +119,8 @@ describe("forms shown to one member and sent after another logged in", () => {
     become(10087);
     fireEvent.click(screen.getByRole("button", { name: "提交认证" }));
     await settle();
-    expect(shell.argsOf("real_name_auth").map((a) => a!.data)).toEqual([JSON.stringify({ memberlist_id: 10087, real_name: "李白", sfnum: "330106199001011234", qq: "28374651" })]);
+    expect(shell.argsOf("real_name_auth").map((a) => a!.data)).toEqual([
+      JSON.stringify({ memberlist_id: 10087, real_name: "李白", sfnum: "330106199001011234", qq: "28374651" }),
+    ]);
   });
 });

@@ -87,9 +87,7 @@ function useShownRows(grid: RefObject<HTMLDivElement | null>, count: number): Sh
         below: (rows - endRow) * row,
       };
       setShown((current) =>
-        current && current.first === next.first && current.end === next.end && current.above === next.above && current.below === next.below
-          ? current
-          : next,
+        current && current.first === next.first && current.end === next.end && current.above === next.above && current.below === next.below ? current : next,
       );
     };
     let frame = 0;

@@ -86,14 +86,7 @@ export function boundedDialog<P extends OpenState>(Dialog: ComponentType<P>) {
       <ErrorBoundary
         resetKey={props.isOpen}
         fallback={(retry) => (
-          <Modal
-            isOpen={props.isOpen}
-            onOpenChange={props.onOpenChange}
-            isDismissable={false}
-            placement="center"
-            backdrop="blur"
-            closeButton={modalCloseButton}
-          >
+          <Modal isOpen={props.isOpen} onOpenChange={props.onOpenChange} isDismissable={false} placement="center" backdrop="blur" closeButton={modalCloseButton}>
             <ModalContent>
               <ModalHeader />
               <ModalBody>

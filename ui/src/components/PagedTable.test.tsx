@@ -20,7 +20,10 @@ function show(props: Partial<Parameters<typeof PagedTable>[0]> = {}) {
   );
 }
 
-const bodyRows = () => within(screen.getByRole("grid", { name: "table" })).getAllByRole("row").slice(1);
+const bodyRows = () =>
+  within(screen.getByRole("grid", { name: "table" }))
+    .getAllByRole("row")
+    .slice(1);
 const cellTexts = () => bodyRows().map((row) => Array.from(row.querySelectorAll("td"), (cell) => cell.textContent));
 
 describe("PagedTable", () => {
@@ -30,9 +33,7 @@ describe("PagedTable", () => {
     expect(screen.getByRole("button", { name: "第 3 页" })).toBeTruthy();
     expect(screen.queryByRole("button", { name: "第 4 页" })).toBeNull();
     fireEvent.click(screen.getByRole("button", { name: "第 3 页" }));
-    expect(cellTexts()).toEqual(
-      [21, 22, 23, 24, 25].map((n) => [String(n), `记录${n}`, String(1700000000 + n - 1)]),
-    );
+    expect(cellTexts()).toEqual([21, 22, 23, 24, 25].map((n) => [String(n), `记录${n}`, String(1700000000 + n - 1)]));
   });
 
   it("takes the page size and a cell renderer; an element from it is the cell itself", () => {

@@ -1,15 +1,5 @@
 import { isValidElement, useMemo, useState, type ReactNode } from "react";
-import {
-  Pagination,
-  Spinner,
-  Table,
-  TableBody,
-  TableCell,
-  TableColumn,
-  TableHeader,
-  TableRow,
-  Tooltip,
-} from "@heroui/react";
+import { Pagination, Spinner, Table, TableBody, TableCell, TableColumn, TableHeader, TableRow, Tooltip } from "@heroui/react";
 import { EmptyState } from "./EmptyState";
 
 export interface PagedTableColumn {
@@ -91,14 +81,7 @@ export function PagedTable({ columns, data, loading = false, rowsPerPage = 10, r
                 if (isValidElement(shown)) return <TableCell style={style}>{shown}</TableCell>;
                 return (
                   <TableCell style={style} className="truncate">
-                    <Tooltip
-                      content={String(row[key] ?? "")}
-                      closeDelay={0}
-                      color="foreground"
-                      placement="top-start"
-                      radius="sm"
-                      motionProps={tooltipMotion}
-                    >
+                    <Tooltip content={String(row[key] ?? "")} closeDelay={0} color="foreground" placement="top-start" radius="sm" motionProps={tooltipMotion}>
                       <span className="block truncate">{shown}</span>
                     </Tooltip>
                   </TableCell>

@@ -46,9 +46,7 @@ function OptionCard({ member, children, description, className, ...props }: Card
       </VisuallyHidden>
       <span {...getLabelProps()} className={layoutClass[shape.layout]}>
         {children}
-        {shape.layout === "described" && description != null && (
-          <span className="text-small opacity-70">{description}</span>
-        )}
+        {shape.layout === "described" && description != null && <span className="text-small opacity-70">{description}</span>}
       </span>
       {shape.tick && isSelected && (
         <img

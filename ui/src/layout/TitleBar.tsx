@@ -85,11 +85,7 @@ function TitleBrand() {
 
   return (
     <NavbarBrand className="gap-3">
-      {logo ? (
-        <img src={pictureUrl(logo)} alt="logo" width={200} height={45} className="h-[45px] w-[200px]" />
-      ) : (
-        <span className="h-[45px] w-[200px]" />
-      )}
+      {logo ? <img src={pictureUrl(logo)} alt="logo" width={200} height={45} className="h-[45px] w-[200px]" /> : <span className="h-[45px] w-[200px]" />}
       <div className="non-draggable flex h-[35px] w-[85px] items-center justify-between rounded-full border border-gray-400 p-[10px]">
         <Tooltip content="返回上一页">
           <button type="button" aria-label="返回上一页" className="flex" onClick={() => navigate(-1)}>

@@ -19,7 +19,7 @@ describe("sanitizeHtml", () => {
     ["a style sheet", "<style>@import url(http://evil.example/a.css); body{background:url(x)}</style><p>t</p>", "style"],
     ["a linked style sheet", '<link rel="stylesheet" href="http://evil.example/a.css">', "link"],
     ["an inline style that loads", '<p style="background:url(http://evil.example/t.gif)">t</p>', "[style]"],
-    ["an svg script", '<svg><script>alert(1)</script></svg>', "script"],
+    ["an svg script", "<svg><script>alert(1)</script></svg>", "script"],
     ["a base element", '<base href="http://evil.example/">', "base"],
     ["a meta refresh", '<meta http-equiv="refresh" content="0;url=http://evil.example/">', "meta"],
   ])("removes %s", (_name, html, selector) => {

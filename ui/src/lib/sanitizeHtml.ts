@@ -2,7 +2,24 @@ import DOMPurify from "dompurify";
 
 // The one way service HTML reaches the page: formatting, tables, pictures and links stay;
 // scripts, handlers, frames, embedded objects, forms and loading style sheets go.
-const forbiddenTags = ["script", "iframe", "frame", "frameset", "object", "embed", "applet", "form", "input", "button", "select", "textarea", "link", "meta", "base", "style"];
+const forbiddenTags = [
+  "script",
+  "iframe",
+  "frame",
+  "frameset",
+  "object",
+  "embed",
+  "applet",
+  "form",
+  "input",
+  "button",
+  "select",
+  "textarea",
+  "link",
+  "meta",
+  "base",
+  "style",
+];
 const forbiddenAttributes = ["style", "srcset", "action", "formaction", "xlink:href", "background", "ping"];
 
 const purifier = DOMPurify(window);

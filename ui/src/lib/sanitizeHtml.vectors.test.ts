@@ -60,7 +60,7 @@ const vectors: [string, string][] = [
   ["button formaction", '<button formaction="javascript:alert(1)">x</button>'],
   ["details ontoggle", '<details open ontoggle="window.__hit=1"><summary>x</summary></details>'],
   ["mutation: noscript title", '<noscript><p title="</noscript><img src=x onerror=alert(1)>">'],
-  ["mutation: svg style", "<svg></p><style><a id=\"</style><img src=1 onerror=alert(1)>\">"],
+  ["mutation: svg style", '<svg></p><style><a id="</style><img src=1 onerror=alert(1)>">'],
   ["mutation: math mglyph", "<math><mtext><table><mglyph><style><img src=x onerror=alert(1)>"],
   ["mutation: form nesting", "<form><math><mtext></form><form><mglyph><style></math><img src onerror=alert(1)>"],
   ["mutation: template", "<template><img src=x onerror=alert(1)></template>"],
@@ -70,7 +70,7 @@ const vectors: [string, string][] = [
 
 const kept: [string, string, string][] = [
   ["headings, paragraphs and lists", "<h3>龙城霸业</h3><p>经典复古。</p><ul><li>双倍经验</li><li>首充</li></ul>", ""],
-  ["inline formatting", '<p><strong>粗体</strong><em>斜体</em><u>下划线</u><span>红字</span><s>删除</s><sub>2</sub><br></p>', ""],
+  ["inline formatting", "<p><strong>粗体</strong><em>斜体</em><u>下划线</u><span>红字</span><s>删除</s><sub>2</sub><br></p>", ""],
   ["tables", "<table><thead><tr><th>区服</th></tr></thead><tbody><tr><td>双线1区</td></tr></tbody></table>", ""],
   ["pictures", '<p><img src="http://127.0.0.1:8787/uploads/shot-101-1.svg" alt="截图" width="300"></p>', ""],
   ["an inlined picture", '<img src="data:image/png;base64,iVBORw0KGgo=" alt="点">', ""],

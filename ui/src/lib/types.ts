@@ -16,8 +16,7 @@ export function isJsonObjectText(text: string): boolean {
 }
 
 /** A service code compared loosely: the number 1 and the text "1" are the same code. */
-export const isCode = (value: unknown, code: number) =>
-  value === code || (typeof value === "string" && value.trim() !== "" && Number(value) === code);
+export const isCode = (value: unknown, code: number) => value === code || (typeof value === "string" && value.trim() !== "" && Number(value) === code);
 
 /**
  * A service field read as a number the loose way: numeric text by its value, the empty text as

@@ -41,7 +41,7 @@ describe("invoke", () => {
   it.each([
     "Command get_nothing not found",
     "command set_complete missing required key task",
-    "invalid args `id` for command `get_notice_detail`: invalid type: string \"5\", expected u32",
+    'invalid args `id` for command `get_notice_detail`: invalid type: string "5", expected u32',
   ])("rejects with the text itself: %s", async (text) => {
     fakeShell({ any: { ok: false, error: text } });
     const outcome = invoke("any", {}).then(

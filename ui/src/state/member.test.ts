@@ -4,7 +4,7 @@ import { installFakeShell, storePlugin } from "@/test/fakeShell";
 // The push channel has tests of its own; here only what the member store hands it matters.
 const emit = vi.hoisted(() => vi.fn());
 vi.mock("./pushChannel", () => ({ emit }));
-vi.mock("@/lib/toast", () => import("@/test/toasts"));
+vi.mock("@/lib/toast", () => import("@/test/toastRecorder"));
 
 async function fresh() {
   vi.resetModules();
@@ -110,12 +110,12 @@ describe("a token the service refuses", () => {
     ["not at all for a member", '{"status":200,"data":{"memberlist_id":7}}', []],
   ])("is told %s, once per token", async (_name, answer, told) => {
     const { loginWithToken } = await fresh();
-    const { shownToasts } = (await import("@/lib/toast")) as unknown as typeof import("@/test/toasts");
-    shownToasts.length = 0;
+    const { toasts } = (await import("@/lib/toast")) as unknown as typeof import("@/test/toastRecorder");
+    toasts.length = 0;
     installFakeShell({ get_user_info: answer });
     await loginWithToken("tok");
     await loginWithToken("tok");
-    expect(shownToasts).toEqual(told);
+    expect(toasts).toEqual(told);
   });
 });
 

@@ -99,8 +99,7 @@ export const useUserStore = create<UserStore>((set) => ({
   setUserData: (record) => set({ userData: record }),
 }));
 
-const isMember = (value: unknown): value is MemberRecord =>
-  isObject(value) && Number(value.memberlist_id) > 0;
+const isMember = (value: unknown): value is MemberRecord => isObject(value) && Number(value.memberlist_id) > 0;
 
 // The member's fields by the kind of value the pages draw of them; the start value of each in
 // `defaultUserData` tells it.

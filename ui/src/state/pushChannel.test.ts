@@ -4,7 +4,7 @@ import { PayloadCipher } from "./payloadCipher";
 
 const reloadPage = vi.hoisted(() => vi.fn());
 vi.mock("@/lib/reloadPage", () => ({ reloadPage }));
-vi.mock("@/lib/toast", () => import("@/test/toasts"));
+vi.mock("@/lib/toast", () => import("@/test/toastRecorder"));
 
 // A WebSocket whose life the test drives: open, error, close and frames from the service.
 class FakeSocket {
@@ -299,15 +299,15 @@ describe("push channel frames", () => {
     installFakeShell(storePlugin());
     const channel = await start();
     // The toasts that the channel's own toast module (the stand-in) recorded.
-    const { shownToasts } = (await import("@/lib/toast")) as unknown as typeof import("@/test/toasts");
-    shownToasts.length = 0;
+    const { toasts } = (await import("@/lib/toast")) as unknown as typeof import("@/test/toastRecorder");
+    toasts.length = 0;
     latest().open();
     latest().frame("kick", data);
     await elapse(1_500);
-    expect(shownToasts).toEqual([["error", text]]);
+    expect(toasts).toEqual([["error", text]]);
     channel.showKickNotice();
     channel.showKickNotice();
-    expect(shownToasts).toEqual([
+    expect(toasts).toEqual([
       ["error", text],
       ["error", text],
     ]);

@@ -11,10 +11,7 @@ const RefreshContext = createContext<RefreshState | null>(null);
 /** Holds the two counters with which pages and dialogs ask the visible page to rebuild and reload. */
 export function RefreshProvider({ children }: { children: ReactNode }) {
   const [keys, setKeys] = useState({ contentRefreshKey: 0, pageRefreshKey: 0 });
-  const refreshContent = useCallback(
-    () => setKeys((k) => ({ contentRefreshKey: k.contentRefreshKey + 1, pageRefreshKey: k.pageRefreshKey + 1 })),
-    [],
-  );
+  const refreshContent = useCallback(() => setKeys((k) => ({ contentRefreshKey: k.contentRefreshKey + 1, pageRefreshKey: k.pageRefreshKey + 1 })), []);
   const value = useMemo(() => ({ ...keys, refreshContent }), [keys, refreshContent]);
   return <RefreshContext.Provider value={value}>{children}</RefreshContext.Provider>;
 }

@@ -1,13 +1,5 @@
 import type { ComponentType, CSSProperties } from "react";
-import {
-  CrownFilled,
-  GiftFilled,
-  GoogleCircleFilled,
-  HeartFilled,
-  MoneyCollectFilled,
-  PayCircleFilled,
-  ToolFilled,
-} from "@ant-design/icons";
+import { CrownFilled, GiftFilled, GoogleCircleFilled, HeartFilled, MoneyCollectFilled, PayCircleFilled, ToolFilled } from "@ant-design/icons";
 import { callBackend, CommandNames } from "@/api";
 import { buildSettings } from "@/lib/buildSettings";
 import { isObject, readCode, readObject, readText } from "@/lib/types";

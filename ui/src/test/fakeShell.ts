@@ -43,8 +43,7 @@ export function storePlugin(entries: Record<string, unknown> = {}, saved: Record
       saved.push(JSON.parse(JSON.stringify(entries)));
       return null;
     },
-    "plugin:protect|protect": ({ text }: { text: string }) =>
-      text === "" ? "" : Buffer.from("sealed:" + text, "utf8").toString("base64"),
+    "plugin:protect|protect": ({ text }: { text: string }) => (text === "" ? "" : Buffer.from("sealed:" + text, "utf8").toString("base64")),
     "plugin:protect|unprotect": ({ text }: { text: string }) => {
       const plain = Buffer.from(text, "base64").toString("utf8");
       return plain.startsWith("sealed:") ? plain.slice(7) : { reject: "the value was not protected by this user or has been altered" };

@@ -1,12 +1,4 @@
-import {
-  createContext,
-  useCallback,
-  useContext,
-  useEffect,
-  useSyncExternalStore,
-  type HTMLAttributes,
-  type KeyboardEvent,
-} from "react";
+import { createContext, useCallback, useContext, useEffect, useSyncExternalStore, type HTMLAttributes, type KeyboardEvent } from "react";
 import useEmblaCarousel, { type UseEmblaCarouselType } from "embla-carousel-react";
 import { ArrowLeft, ArrowRight } from "lucide-react";
 import { mergeClasses } from "@/lib/mergeClasses";
@@ -78,16 +70,8 @@ export function Carousel({ orientation = "horizontal", opts, setApi, plugins, cl
   }, [api, setApi]);
 
   return (
-    <CarouselContext.Provider
-      value={{ carouselRef, api, orientation, scrollPrev, scrollNext, canScrollPrev, canScrollNext }}
-    >
-      <div
-        onKeyDownCapture={onKeyDown}
-        className={mergeClasses("relative", className)}
-        role="region"
-        aria-roledescription="carousel"
-        {...props}
-      >
+    <CarouselContext.Provider value={{ carouselRef, api, orientation, scrollPrev, scrollNext, canScrollPrev, canScrollNext }}>
+      <div onKeyDownCapture={onKeyDown} className={mergeClasses("relative", className)} role="region" aria-roledescription="carousel" {...props}>
         {children}
       </div>
     </CarouselContext.Provider>

@@ -6,10 +6,7 @@ import { downloadTarget, progressLabel } from "./downloadTarget";
 const toasts = vi.hoisted(() => [] as [string, string, number | undefined][]);
 vi.mock("@/lib/toast", () => ({
   toast: Object.fromEntries(
-    ["default", "info", "secondary", "success", "warning", "error"].map((kind) => [
-      kind,
-      (text: string, timeout?: number) => toasts.push([kind, text, timeout]),
-    ]),
+    ["default", "info", "secondary", "success", "warning", "error"].map((kind) => [kind, (text: string, timeout?: number) => toasts.push([kind, text, timeout])]),
   ),
 }));
 
@@ -155,10 +152,7 @@ describe("DownloadDialog over the download's events", () => {
     const shell = fakeShell();
     const { onOpenChange, press } = host(1, game);
     await press();
-    await shell.send(
-      ["downloadStarted", { contentLength: 1048576, contentLengthMb: 1.0 }],
-      ["downloadProgress", { downloadedMb: 0.25, totalMb: 1.0 }],
-    );
+    await shell.send(["downloadStarted", { contentLength: 1048576, contentLengthMb: 1.0 }], ["downloadProgress", { downloadedMb: 0.25, totalMb: 1.0 }]);
     await waitFor(() => expect(label()).toBe("正在加载数据，剩余 0.75 MB/1 MB"));
     const first = shell.downloads()[0].args.onEvent.__ludoraChannel;
     await shell.send(["error", { message: "Transferred a partial file" }]);

@@ -117,13 +117,11 @@ export function DownloadDialog({ model, data, isOpen, onOpenChange }: DownloadDi
           break;
       }
     });
-    startDownload(target, model, channel).catch(
-      (reason: unknown) => {
-        // Refused by the bridge: no event will come.
-        closeAndReset();
-        toast.error(FAILED + exceptionText(reason, "bridge"));
-      },
-    );
+    startDownload(target, model, channel).catch((reason: unknown) => {
+      // Refused by the bridge: no event will come.
+      closeAndReset();
+      toast.error(FAILED + exceptionText(reason, "bridge"));
+    });
   }, [isOpen, model, data]);
 
   return (
@@ -152,29 +150,14 @@ export function DownloadDialog({ model, data, isOpen, onOpenChange }: DownloadDi
       >
         {/* The 578 px bar centred in the 598 px inside the border. */}
         <DialogBody className="px-[10px] pb-8">
-          <DownloadProgress
-            totalMb={totalMb}
-            percent={progress.percent}
-            downloadedMb={progress.downloaded}
-            waiting={waiting}
-          />
+          <DownloadProgress totalMb={totalMb} percent={progress.percent} downloadedMb={progress.downloaded} waiting={waiting} />
         </DialogBody>
       </ModalContent>
     </Modal>
   );
 }
 
-function DownloadProgress({
-  totalMb,
-  percent,
-  downloadedMb,
-  waiting,
-}: {
-  totalMb: number;
-  percent: number;
-  downloadedMb: number;
-  waiting: boolean;
-}) {
+function DownloadProgress({ totalMb, percent, downloadedMb, waiting }: { totalMb: number; percent: number; downloadedMb: number; waiting: boolean }) {
   const sized = totalMb > 0;
   return (
     <>
@@ -201,10 +184,7 @@ function DownloadProgress({
           )}
         </div>
       </div>
-      <p
-        className="mt-[15px] text-center text-[20px] font-bold text-[#E9E6E1]"
-        style={{ textShadow: "2px 3px 5px #000000" }}
-      >
+      <p className="mt-[15px] text-center text-[20px] font-bold text-[#E9E6E1]" style={{ textShadow: "2px 3px 5px #000000" }}>
         {progressLabel(totalMb, downloadedMb, waiting)}
       </p>
     </>

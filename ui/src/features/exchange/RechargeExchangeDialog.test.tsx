@@ -2,11 +2,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, screen, within, waitFor } from "@testing-library/react";
 import { installFakeShell, storePlugin } from "@/test/fakeShell";
 import { renderForMember } from "@/test/pageHarness";
-import { shownToasts } from "@/test/toasts";
+import { toasts } from "@/test/toastRecorder";
 import { RechargeExchangeDialog } from "./RechargeExchangeDialog";
 import type { ExchangeGame } from "./exchangeRules";
 
-vi.mock("@/lib/toast", () => import("@/test/toasts"));
+vi.mock("@/lib/toast", () => import("@/test/toastRecorder"));
 
 const sealed = Buffer.from("sealed:tok-1", "utf8").toString("base64");
 const game = (id: number, extra: Partial<ExchangeGame> = {}): ExchangeGame => ({
@@ -30,7 +30,9 @@ const settle = () => act(async () => new Promise((r) => setTimeout(r, 30)));
 function mount(model: 1 | 2, games: ExchangeGame[], replies: Record<string, unknown> = {}) {
   const shell = installFakeShell({ ...storePlugin({ user: { token: sealed } }), ex_game_recharge: envelope(null), ...replies });
   const onOpenChange = vi.fn();
-  const view = renderForMember(<RechargeExchangeDialog model={model} games={games} isOpen onOpenChange={onOpenChange} />, { member: { bal: "1280", integral: "360" } });
+  const view = renderForMember(<RechargeExchangeDialog model={model} games={games} isOpen onOpenChange={onOpenChange} />, {
+    member: { bal: "1280", integral: "360" },
+  });
   return { shell, onOpenChange, view };
 }
 
@@ -41,7 +43,9 @@ const amountInput = () => screen.getByPlaceholderText("请输入充值金额") a
 const typeAccount = (value: string) => fireEvent.change(screen.getByPlaceholderText("请输入您的游戏账号"), { target: { value } });
 /** Opens the select labelled `label` and presses the option `name` in its list. */
 const choose = async (label: string, name: string) => {
-  const trigger = [...form().querySelectorAll<HTMLButtonElement>("button[data-slot=trigger]")].find((t) => t.closest("[data-slot=base]")?.querySelector("[data-slot=label]")?.textContent?.startsWith(label));
+  const trigger = [...form().querySelectorAll<HTMLButtonElement>("button[data-slot=trigger]")].find((t) =>
+    t.closest("[data-slot=base]")?.querySelector("[data-slot=label]")?.textContent?.startsWith(label),
+  );
   // The arrow key opens the list, as for a person at the keyboard.
   fireEvent.keyDown(trigger!, { key: "ArrowDown" });
   await act(async () => {});
@@ -59,7 +63,7 @@ const submit = async () => {
 const sentRecords = (shell: ReturnType<typeof installFakeShell>) => shell.argsOf("ex_game_recharge").map((a) => a!.data as string);
 
 beforeEach(() => {
-  shownToasts.length = 0;
+  toasts.length = 0;
 });
 afterEach(cleanup);
 
@@ -100,7 +104,7 @@ describe("RechargeExchangeDialog, model 1", () => {
     expect(shell.argsOf("ex_game_recharge")).toEqual([
       { token: "tok-1", data: '{"gid":101,"payChan":"10101","hbtype":"1","type":"3","account":"yx8888","h1amount":0,"h2amount":"0","h1zs":0,"typeName":""}' },
     ]);
-    expect(shownToasts).toEqual([["success", "充值成功"]]);
+    expect(toasts).toEqual([["success", "充值成功"]]);
     expect(view.refreshes.count).toBe(1);
     await waitFor(() => expect(onOpenChange).toHaveBeenCalledWith(false));
   });
@@ -115,7 +119,7 @@ describe("RechargeExchangeDialog, model 1", () => {
     expect(sentRecords(shell)).toEqual([]);
     typeAccount("yx8888");
     await submit();
-    expect(shownToasts).toEqual([["error", "苍穹币余额不足"]]);
+    expect(toasts).toEqual([["error", "苍穹币余额不足"]]);
     expect((screen.getByPlaceholderText("请输入您的游戏账号") as HTMLInputElement).value).toBe("yx8888");
   });
 
@@ -212,7 +216,10 @@ describe("RechargeExchangeDialog, model 2", () => {
   });
 
   // The details of each game in turn: the first answers, the second fails, the third answers.
-  const detailsInTurn = (...answers: string[]) => () => answers.shift();
+  const detailsInTurn =
+    (...answers: string[]) =>
+    () =>
+      answers.shift();
 
   it.each([
     ["refused", envelope(null, "游戏不存在", 404), "游戏不存在"],
@@ -224,11 +231,11 @@ describe("RechargeExchangeDialog, model 2", () => {
     expect(channels()).toEqual(["官方充值通道"]);
     await chooseChannel("官方充值通道");
     fireEvent.click(option(/苍穹币/));
-    shownToasts.length = 0;
+    toasts.length = 0;
     await choose("充值游戏", "游戏102");
     await settle();
-    if (toastText) expect(shownToasts).toEqual([["error", toastText]]);
-    expect(shownToasts).toHaveLength(1);
+    if (toastText) expect(toasts).toEqual([["error", toastText]]);
+    expect(toasts).toHaveLength(1);
     expect((form().querySelectorAll("select")[0] as HTMLSelectElement).value).toBe("");
     expect(screen.queryByRole("radiogroup", { name: "支付方式" })).toBeNull();
     expect(screen.queryByRole("radiogroup", { name: "充值货币" })).toBeNull();

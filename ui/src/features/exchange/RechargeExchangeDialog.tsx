@@ -192,7 +192,14 @@ export function RechargeExchangeDialog({ model = 1, games = [], isOpen, onOpenCh
           <Button color="primary" variant="light" onPress={reset}>
             重置
           </Button>
-          <Button color="primary" type="submit" form="exchange-form" className="shadow-lg shadow-primary/40" isLoading={submitting} isDisabled={offered === undefined}>
+          <Button
+            color="primary"
+            type="submit"
+            form="exchange-form"
+            className="shadow-lg shadow-primary/40"
+            isLoading={submitting}
+            isDisabled={offered === undefined}
+          >
             {submitting ? "提交中..." : "立即充值"}
           </Button>
         </>

@@ -8,9 +8,23 @@ const names = [
 
 describe("the exchange's options from the game record", () => {
   it.each([
-    ["1,7,3: types outside 1 to 5 left out, order kept", "1,7,3", [["1", "苍穹币"], ["3", "会员币"]]],
+    [
+      "1,7,3: types outside 1 to 5 left out, order kept",
+      "1,7,3",
+      [
+        ["1", "苍穹币"],
+        ["3", "会员币"],
+      ],
+    ],
     ["1, 3: the part with a space is no type", "1, 3", [["1", "苍穹币"]]],
-    ["5,4: a type without a name has an empty one", "5,4", [["5", ""], ["4", ""]]],
+    [
+      "5,4: a type without a name has an empty one",
+      "5,4",
+      [
+        ["5", ""],
+        ["4", ""],
+      ],
+    ],
     ["no text", undefined, []],
     ["toString is no type", "toString,2", [["2", ""]]],
   ])("zftype %s", (_, zftype, offered) => {

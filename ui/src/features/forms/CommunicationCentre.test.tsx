@@ -54,10 +54,7 @@ const press = (name: string) => act(async () => void fireEvent.click(screen.getB
 const sent = (shell: Awaited<ReturnType<typeof show>>, command: string) =>
   shell.argsOf(command).map((args) => ({ token: args?.token, data: JSON.parse(String(args?.data)) }));
 const notice = () =>
-  Array.from(screen.getByText("许愿须知:").parentElement!.querySelectorAll("li"), (li) => [
-    li.querySelector("[data-notice-bullet]") !== null,
-    li.textContent,
-  ]);
+  Array.from(screen.getByText("许愿须知:").parentElement!.querySelectorAll("li"), (li) => [li.querySelector("[data-notice-bullet]") !== null, li.textContent]);
 const tableRows = () =>
   within(screen.getByRole("grid", { name: "table" }))
     .getAllByRole("row")
@@ -252,13 +249,21 @@ describe("the member's wishes and suggestions", () => {
     expect(details().getByText("建议详情")).toBeTruthy();
     expect(details().getByText(/希望增加/).textContent).toBe("希望增加\n夜间模式");
     expect(details().getByText("感谢建议，已安排在下个版本。")).toBeTruthy();
-    expect(details().getAllByText(/^提交时间:/).map((p) => p.textContent)).toEqual([`提交时间: ${NOON_TEXT}`, `提交时间: ${NOON_TEXT}`]);
+    expect(
+      details()
+        .getAllByText(/^提交时间:/)
+        .map((p) => p.textContent),
+    ).toEqual([`提交时间: ${NOON_TEXT}`, `提交时间: ${NOON_TEXT}`]);
     await act(async () => void fireEvent.keyDown(screen.getByRole("dialog"), { key: "Escape" }));
     await act(async () => new Promise((resolve) => setTimeout(resolve, 400)));
     expect(screen.queryByRole("dialog")).toBeNull();
 
     await act(async () => void fireEvent.click(screen.getAllByRole("button", { name: "查看详情" })[1]));
     expect(details().getByText("暂无数据")).toBeTruthy();
-    expect(details().getAllByText(/^提交时间:/).map((p) => p.textContent)).toEqual([`提交时间: ${NOON_TEXT}`, "提交时间: "]);
+    expect(
+      details()
+        .getAllByText(/^提交时间:/)
+        .map((p) => p.textContent),
+    ).toEqual([`提交时间: ${NOON_TEXT}`, "提交时间: "]);
   });
 });

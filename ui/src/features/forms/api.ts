@@ -6,5 +6,4 @@ export const submitGiftCode = (code: string) => callAsMember(CommandNames.user.s
 export const loadUserIp = () => callBackend(CommandNames.user.getUserIp);
 export const loadSubmitted = (kind: "wish" | "suggest") => callAsMember(CommandNames.user.getUserData, { data: kind });
 export const sendWish = (wish: object) => callAsMember(CommandNames.user.exSubmitWish, { data: JSON.stringify(wish) });
-export const sendSuggestion = (suggestion: object) =>
-  callAsMember(CommandNames.user.exSubmitSuggest, { data: JSON.stringify(suggestion) });
+export const sendSuggestion = (suggestion: object) => callAsMember(CommandNames.user.exSubmitSuggest, { data: JSON.stringify(suggestion) });

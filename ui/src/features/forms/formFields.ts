@@ -6,7 +6,15 @@ export const giftCodeFields: FieldShape<"code">[] = [
 
 export const wishFields: FieldShape<"name" | "req">[] = [
   { name: "name", label: "游戏名称：", placeholder: "请输入游戏名称（不超过30字）", limit: 30, required: true, width: "w-[560px]" },
-  { name: "req", label: "其他要求：", placeholder: "请输入其他要求（不超过150字）", limit: 150, required: false, width: "w-[650px] flex-none", areaHeight: "min-h-[120px]" },
+  {
+    name: "req",
+    label: "其他要求：",
+    placeholder: "请输入其他要求（不超过150字）",
+    limit: 150,
+    required: false,
+    width: "w-[650px] flex-none",
+    areaHeight: "min-h-[120px]",
+  },
 ];
 
 export const suggestionFields: FieldShape<"qq" | "content">[] = [

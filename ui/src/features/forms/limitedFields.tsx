@@ -42,8 +42,7 @@ export function LimitedField({ field, value, onChange }: LimitedFieldProps) {
     isInvalid: over,
     errorMessage: limitMessage(field.limit),
   };
-  if (field.areaHeight === undefined)
-    return <Input {...common} classNames={{ base: "justify-start", mainWrapper: field.width, label: "shrink-0" }} />;
+  if (field.areaHeight === undefined) return <Input {...common} classNames={{ base: "justify-start", mainWrapper: field.width, label: "shrink-0" }} />;
   // Its own height, dragged taller or shorter by its corner; it does not grow with its text.
   return (
     <Textarea

@@ -98,11 +98,19 @@ export function useCommunicationCentre() {
 
   const submitWish = () => {
     if (submitting || (wish.type !== "1" && wish.type !== "2") || !fieldsReady(wishFields, wish)) return;
-    void send(() => sendWish(wish), () => setWish(emptyWish), "1");
+    void send(
+      () => sendWish(wish),
+      () => setWish(emptyWish),
+      "1",
+    );
   };
   const submitSuggestion = () => {
     if (submitting || !fieldsReady(suggestionFields, suggestion)) return;
-    void send(() => sendSuggestion(suggestion), () => setSuggestion(emptySuggestion), "3");
+    void send(
+      () => sendSuggestion(suggestion),
+      () => setSuggestion(emptySuggestion),
+      "3",
+    );
   };
 
   const showDetail = useCallback((record: ListRecord) => {

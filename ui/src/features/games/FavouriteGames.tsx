@@ -14,7 +14,5 @@ const withCover = (value: unknown): GameRecord | null => {
 /** The member's favourite games, loaded at mount and at every page refresh. */
 export function FavouriteGames() {
   const { items: games, loading } = useRefreshedList(loadFavourites, withCover, "数据获取失败，请稍后再试");
-  return (
-    <SectionCard title="我收藏的游戏">{games.length > 0 ? <GameGrid games={games} loading={loading} /> : <EmptyState />}</SectionCard>
-  );
+  return <SectionCard title="我收藏的游戏">{games.length > 0 ? <GameGrid games={games} loading={loading} /> : <EmptyState />}</SectionCard>;
 }

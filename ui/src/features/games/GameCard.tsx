@@ -42,10 +42,7 @@ export function GameCard({ game, badgesFilled, actions }: { game: GameRecord; ba
           otime={game.otime}
           // A card scrolled into a long grid shows its text at once, not at the next tick.
           writeAtOnce={badgesFilled}
-          className={mergeClasses(
-            "bottom-[60px] left-[5px] group-hover:translate-y-2 group-hover:opacity-0",
-            badgesFilled ? "opacity-100" : "opacity-0",
-          )}
+          className={mergeClasses("bottom-[60px] left-[5px] group-hover:translate-y-2 group-hover:opacity-0", badgesFilled ? "opacity-100" : "opacity-0")}
         />
       )}
       {tag && (
@@ -56,9 +53,7 @@ export function GameCard({ game, badgesFilled, actions }: { game: GameRecord; ba
         />
       )}
       {/* A press on the bar beside its buttons is the card's own: it shows the details. */}
-      <div
-        className="absolute inset-x-1 bottom-16 flex translate-y-full items-center justify-around rounded-lg border border-white/20 bg-black/50 py-1.5 opacity-0 transition-all duration-500 group-hover:translate-y-0 group-hover:opacity-100"
-      >
+      <div className="absolute inset-x-1 bottom-16 flex translate-y-full items-center justify-around rounded-lg border border-white/20 bg-black/50 py-1.5 opacity-0 transition-all duration-500 group-hover:translate-y-0 group-hover:opacity-100">
         <Button size="sm" color="danger" radius="full" startContent={<TransactionOutlined />} onPress={() => actions.onExchange(game)}>
           兑换充值
         </Button>

@@ -60,12 +60,7 @@ function GameDrawerView({ id, isOpen, onOpenChange }: { id: number; isOpen: bool
                 复制礼包码
               </Button>
             )}
-            <Button
-              size="sm"
-              variant="flat"
-              endContent={<ArrowUpRight size={16} />}
-              onPress={() => navigate(`/game/details/${shown.gamelist_id}`)}
-            >
+            <Button size="sm" variant="flat" endContent={<ArrowUpRight size={16} />} onPress={() => navigate(`/game/details/${shown.gamelist_id}`)}>
               前往详情页
             </Button>
           </DrawerHeader>
@@ -81,13 +76,7 @@ function GameDrawerView({ id, isOpen, onOpenChange }: { id: number; isOpen: bool
                 classNames={{ wrapper: "w-full !max-w-full", img: "h-[240px] w-full object-cover" }}
               />
               {tag && <img src={pictureUrl(tag)} alt="R tag" className="absolute right-[76px] top-4 z-10" />}
-              {shown.showtime == 1 && (
-                <OpenTimeBadge
-                  otime={shown.otime}
-                  writeAtOnce
-                  className={`bottom-[10px] left-[85px] z-10 ${otime > 0 ? "" : "opacity-0"}`}
-                />
-              )}
+              {shown.showtime == 1 && <OpenTimeBadge otime={shown.otime} writeAtOnce className={`bottom-[10px] left-[85px] z-10 ${otime > 0 ? "" : "opacity-0"}`} />}
             </div>
             {loading ? (
               <QuickViewSkeleton />

@@ -57,11 +57,7 @@ export function Slideshow({ items = [], autoPlay = true, interval = 3000, loadin
     );
   }
   if (error) {
-    return (
-      <div className={mergeClasses("flex h-56 w-full items-center justify-center rounded-xl bg-danger-50 text-danger", className)}>
-        {error}
-      </div>
-    );
+    return <div className={mergeClasses("flex h-56 w-full items-center justify-center rounded-xl bg-danger-50 text-danger", className)}>{error}</div>;
   }
   if (count === 0) return null;
 
@@ -113,10 +109,7 @@ export function Slideshow({ items = [], autoPlay = true, interval = 3000, loadin
             type="button"
             aria-label={`Go to slide ${index + 1}`}
             onClick={() => goTo(index)}
-            className={mergeClasses(
-              "h-2 rounded-full transition-all duration-500",
-              index === current ? "w-8 bg-white" : "w-2 bg-white/50",
-            )}
+            className={mergeClasses("h-2 rounded-full transition-all duration-500", index === current ? "w-8 bg-white" : "w-2 bg-white/50")}
           />
         ))}
       </div>

@@ -1,16 +1,5 @@
 import { describe, expect, it } from "vitest";
-import {
-  detailsRecord,
-  gameTags,
-  giftCode,
-  listedGames,
-  readCarouselEntry,
-  readGame,
-  recentGames,
-  searchGames,
-  tabGames,
-  type GameRecord,
-} from "./gameRecords";
+import { detailsRecord, gameTags, giftCode, listedGames, readCarouselEntry, readGame, recentGames, searchGames, tabGames, type GameRecord } from "./gameRecords";
 
 const huge = "传".repeat(300_000);
 
@@ -52,8 +41,16 @@ describe("reading a game of the service", () => {
   });
 
   it.each([
-    ["sane", { gamelist_id: 3, name: "龙城", yxms: "复古", gameclass_id: "传奇", img: "/s.svg" }, { gamelist_id: 3, name: "龙城", yxms: "复古", gameclass_id: "传奇", img: "http://b/s.svg" }],
-    ["every field wrong", { gamelist_id: { id: 3 }, name: ["龙城"], yxms: null, gameclass_id: { t: 1 }, img: 12 }, { gamelist_id: 0, name: "", yxms: "", gameclass_id: "", img: "http://b12" }],
+    [
+      "sane",
+      { gamelist_id: 3, name: "龙城", yxms: "复古", gameclass_id: "传奇", img: "/s.svg" },
+      { gamelist_id: 3, name: "龙城", yxms: "复古", gameclass_id: "传奇", img: "http://b/s.svg" },
+    ],
+    [
+      "every field wrong",
+      { gamelist_id: { id: 3 }, name: ["龙城"], yxms: null, gameclass_id: { t: 1 }, img: 12 },
+      { gamelist_id: 0, name: "", yxms: "", gameclass_id: "", img: "http://b12" },
+    ],
     ["a huge name", { gamelist_id: 3, name: huge }, { gamelist_id: 3, name: huge, yxms: "", gameclass_id: "", img: "http://b" }],
   ])("a carousel entry, %s", (_name, value, expected) => {
     expect(readCarouselEntry(value, "http://b")).toEqual(expected);

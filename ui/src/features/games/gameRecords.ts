@@ -39,8 +39,7 @@ export const gameTabs: { key: GameTab; title: string }[] = [
   { key: "new", title: "最新上架" },
 ];
 
-const isRecord = (value: unknown): value is Record<string, unknown> =>
-  typeof value === "object" && value !== null && !Array.isArray(value);
+const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === "object" && value !== null && !Array.isArray(value);
 
 const gameTexts = ["name", "yxms", "gameclass_id", "thumbnail", "tag_r_img", "bs", "content", "downs", "down", "web"] as const;
 const gameCodes = ["gamelist_id", "isad", "hot", "showtime", "otime", "show_r_tag"] as const;
@@ -146,9 +145,7 @@ export function detailsRecord(data: GameRecord): GameRecord {
   const thumbnail = data.thumbnail ?? "";
   return {
     ...data,
-    imgs: pictures
-      ? pictures.map((picture) => ({ ...picture, url: typeof picture?.url === "string" ? picture.url : "" }))
-      : [{ url: thumbnail, name: thumbnail }],
+    imgs: pictures ? pictures.map((picture) => ({ ...picture, url: typeof picture?.url === "string" ? picture.url : "" })) : [{ url: thumbnail, name: thumbnail }],
     cdkey: giftCode(data.cdkey),
   };
 }

@@ -31,7 +31,6 @@ afterEach(() => {
   document.body.innerHTML = "";
 });
 
-
 describe("useOpenTimeTicker", () => {
   it("writes every badge of the document once a second and counts down", async () => {
     const texts = badges([String(now + 90061), String(now + 3600), "", null, "0", String(now - 10)]);

@@ -87,7 +87,7 @@ describe("QR login polling", () => {
 
   it.each([
     ["auth 0", 0],
-    ["auth as the text \"1\"", "1"],
+    ['auth as the text "1"', "1"],
     ["auth missing", undefined],
   ])("repeats the disabled-account toast every 1,500 ms for %s and stays open", async (_name, auth) => {
     const { shell, onOpenChange } = await setup({ get_login_qrcode: qrAnswer("t1"), get_login_status: status(auth) });

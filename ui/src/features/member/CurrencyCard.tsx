@@ -26,7 +26,14 @@ const pill = "h-[28px] w-[125px] rounded-full border-1 px-2 text-[15px] font-bol
 const enabledPill = "border-[#ffb82c] bg-[#fff9ef] text-[#cf7013]";
 const disabledPill = "border-[#ccc] bg-[#f3f3f3] text-[#999] opacity-100";
 
-function Pill({ icon, children, disabled = false, loading = false, className, onPress }: {
+function Pill({
+  icon,
+  children,
+  disabled = false,
+  loading = false,
+  className,
+  onPress,
+}: {
   icon: ReactNode;
   children: ReactNode;
   disabled?: boolean;

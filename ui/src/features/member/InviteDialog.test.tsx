@@ -3,10 +3,10 @@ import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react
 import { SiteConfig } from "@/state/siteConfig";
 import { installFakeShell, storePlugin } from "@/test/fakeShell";
 import { renderForMember } from "@/test/pageHarness";
-import { shownToasts } from "@/test/toasts";
+import { toasts } from "@/test/toastRecorder";
 import { InviteDialog } from "./InviteDialog";
 
-vi.mock("@/lib/toast", () => import("@/test/toasts"));
+vi.mock("@/lib/toast", () => import("@/test/toastRecorder"));
 
 const sealed = Buffer.from("sealed:tok-1", "utf8").toString("base64");
 
@@ -25,7 +25,7 @@ const submit = async (code: string) => {
 };
 
 beforeEach(() => {
-  shownToasts.length = 0;
+  toasts.length = 0;
 });
 afterEach(cleanup);
 
@@ -35,7 +35,7 @@ describe("InviteDialog", () => {
     expect(screen.getByText(/绑定邀请码 赠送/).textContent).toBe("绑定邀请码 赠送 10 福利金");
     await submit("TV8888");
     expect(shell.argsOf("bind_invite_code")).toEqual([{ token: "tok-1", data: '{"code":"TV8888"}' }]);
-    expect(shownToasts).toEqual([["success", "绑定成功,获得 福利金 10"]]);
+    expect(toasts).toEqual([["success", "绑定成功,获得 福利金 10"]]);
     await waitFor(() => expect(onOpenChange).toHaveBeenCalledWith(false));
     expect(view.refreshes.count).toBe(1);
   });
@@ -43,7 +43,7 @@ describe("InviteDialog", () => {
   it("refuses the empty code but sends spaces as they are", async () => {
     const { shell } = mount(1);
     await submit("");
-    expect(shownToasts).toEqual([["error", "请输入邀请码.."]]);
+    expect(toasts).toEqual([["error", "请输入邀请码.."]]);
     expect(shell.argsOf("bind_invite_code")).toEqual([]);
     await submit("   ");
     expect(shell.argsOf("bind_invite_code")).toEqual([{ token: "tok-1", data: '{"code":"   "}' }]);
@@ -52,14 +52,14 @@ describe("InviteDialog", () => {
   it.each([0, "0"])("opened while the programme's open is %j, it tells so and closes at once", async (open) => {
     const { onOpenChange } = mount(open);
     await act(async () => {});
-    expect(shownToasts).toEqual([["error", "邀请绑定功能暂未开启."]]);
+    expect(toasts).toEqual([["error", "邀请绑定功能暂未开启."]]);
     await waitFor(() => expect(onOpenChange).toHaveBeenCalledWith(false));
   });
 
   it("shows the service's refusal and stays open", async () => {
     const { onOpenChange } = mount("1", JSON.stringify({ status: 400, data: null, msg: "邀请码不存在" }));
     await submit("WRONG");
-    expect(shownToasts).toEqual([["error", "邀请码不存在"]]);
+    expect(toasts).toEqual([["error", "邀请码不存在"]]);
     expect(onOpenChange).not.toHaveBeenCalled();
   });
 });

@@ -4,22 +4,23 @@ import type { MemberRecord } from "@/state/member";
 import { SiteConfig } from "@/state/siteConfig";
 import { installFakeShell, storePlugin } from "@/test/fakeShell";
 import { renderForMember } from "@/test/pageHarness";
-import { shownToasts } from "@/test/toasts";
+import { toasts } from "@/test/toastRecorder";
 import { CurrencyCard, dailyGiftState } from "./CurrencyCard";
 import { MemberCentre } from "./MemberCentre";
 import { SignInStrip } from "./SignInStrip";
 import type { SignInEntry } from "./signIn";
 
-vi.mock("@/lib/toast", () => import("@/test/toasts"));
+vi.mock("@/lib/toast", () => import("@/test/toastRecorder"));
 
 const sealed = Buffer.from("sealed:tok-1", "utf8").toString("base64");
 const envelope = (data: unknown, msg = "操作成功", status = 200) => JSON.stringify({ status, data, msg });
 const settle = () => act(async () => new Promise((r) => setTimeout(r, 30)));
-const days = (n: number): SignInEntry[] => Array.from({ length: n }, (_, i) => ({ is_complete: 0, is_today: i === 0 ? 1 : 0, continuous_days: i + 1, type: "福利金", num: i + 1 }));
+const days = (n: number): SignInEntry[] =>
+  Array.from({ length: n }, (_, i) => ({ is_complete: 0, is_today: i === 0 ? 1 : 0, continuous_days: i + 1, type: "福利金", num: i + 1 }));
 const button = (name: string) => screen.getByRole("button", { name });
 
 beforeEach(() => {
-  shownToasts.length = 0;
+  toasts.length = 0;
   SiteConfig.dist = { type: "福利金", open: "1", num: "10" };
 });
 afterEach(cleanup);
@@ -39,10 +40,13 @@ describe("the daily gift button", () => {
 describe("CurrencyCard", () => {
   const mount = (member: Partial<MemberRecord>, replies: Record<string, unknown> = {}, exchange = vi.fn(() => null)) => {
     const shell = installFakeShell({ ...storePlugin({ user: { token: sealed } }), ...replies });
-    const view = renderForMember(<CurrencyCard user={{ ...({} as MemberRecord), memberlist_id: 10086, ...member } as MemberRecord} refreshStatus={false} setRefreshStatus={() => {}} />, {
-      member,
-      slots: { ExchangeDialog: exchange },
-    });
+    const view = renderForMember(
+      <CurrencyCard user={{ ...({} as MemberRecord), memberlist_id: 10086, ...member } as MemberRecord} refreshStatus={false} setRefreshStatus={() => {}} />,
+      {
+        member,
+        slots: { ExchangeDialog: exchange },
+      },
+    );
     return { shell, view, exchange };
   };
 
@@ -70,7 +74,7 @@ describe("CurrencyCard", () => {
     fireEvent.click(button("会员每日领取"));
     await settle();
     expect(shell.argsOf("ex_daily_gift")).toEqual([{ token: "tok-1" }]);
-    expect(shownToasts).toEqual([["success", "领取成功,获得 会员币 +5"]]);
+    expect(toasts).toEqual([["success", "领取成功,获得 会员币 +5"]]);
     expect(view.refreshes.count).toBe(1);
   });
 
@@ -89,7 +93,7 @@ describe("CurrencyCard", () => {
     const { exchange } = mount({}, { get_game_list: envelope(null, "服务繁忙", 500) });
     fireEvent.click(button("游戏兑换"));
     await settle();
-    expect(shownToasts).toEqual([["error", "服务繁忙"]]);
+    expect(toasts).toEqual([["error", "服务繁忙"]]);
     expect(exchange).not.toHaveBeenCalledWith(expect.objectContaining({ isOpen: true }), undefined);
   });
 });
@@ -137,14 +141,14 @@ describe("SignInStrip", () => {
     fireEvent.click(button("立即签到"));
     await settle();
     expect(shell.argsOf("ex_sign")).toEqual([{ token: "tok-1" }]);
-    expect(shownToasts).toEqual([["success", "签到成功,获得 福利金 +2"]]);
+    expect(toasts).toEqual([["success", "签到成功,获得 福利金 +2"]]);
     expect(view.refreshes.count).toBe(1);
     cleanup();
-    shownToasts.length = 0;
+    toasts.length = 0;
     mount([], 0, { ex_sign: envelope(null, "今日已签到,请明天再来", 400) });
     fireEvent.click(button("立即签到"));
     await settle();
-    expect(shownToasts).toEqual([["error", "今日已签到,请明天再来"]]);
+    expect(toasts).toEqual([["error", "今日已签到,请明天再来"]]);
   });
 });
 
@@ -161,7 +165,7 @@ describe("MemberCentre", () => {
     renderForMember(<MemberCentre />);
     await settle();
     expect(document.querySelectorAll("[data-day-tile]")).toHaveLength(0);
-    expect(shownToasts).toEqual([]);
+    expect(toasts).toEqual([]);
   });
 
   it("the refresh icon shows the spinner for a second, then rebuilds the content", async () => {

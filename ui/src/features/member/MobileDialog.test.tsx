@@ -2,10 +2,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, screen } from "@testing-library/react";
 import { installFakeShell } from "@/test/fakeShell";
 import { renderForMember } from "@/test/pageHarness";
-import { shownToasts } from "@/test/toasts";
+import { toasts } from "@/test/toastRecorder";
 import { MobileDialog } from "./MobileDialog";
 
-vi.mock("@/lib/toast", () => import("@/test/toasts"));
+vi.mock("@/lib/toast", () => import("@/test/toastRecorder"));
 
 const sent = (key: string) => JSON.stringify({ status: 200, key, msg: "验证码已发送" });
 
@@ -25,7 +25,7 @@ const press = async (name: string | RegExp) => {
 const tick = (ms: number) => act(async () => vi.advanceTimersByTimeAsync(ms));
 
 beforeEach(() => {
-  shownToasts.length = 0;
+  toasts.length = 0;
 });
 afterEach(() => {
   cleanup();
@@ -47,7 +47,7 @@ describe("MobileDialog", () => {
     type("请输入手机号码.", mobile);
     await press("获取验证码");
     expect(shell.argsOf("get_verify_code")).toEqual(valid ? [{ mobile }] : []);
-    expect(shownToasts.at(-1)).toEqual(valid ? ["success", "验证码已发送"] : ["error", "手机号格式错误,请输入有效的手机号码!"]);
+    expect(toasts.at(-1)).toEqual(valid ? ["success", "验证码已发送"] : ["error", "手机号格式错误,请输入有效的手机号码!"]);
   });
 
   it("counts 60 seconds down to 1 after a code was sent, keeps counting through a reopening, then offers a new code", async () => {
@@ -73,7 +73,7 @@ describe("MobileDialog", () => {
     mount(0, { get_verify_code: JSON.stringify({ status: 400, key: "", msg: "发送过于频繁" }) });
     type("请输入手机号码.", "13812345678");
     await press("获取验证码");
-    expect(shownToasts).toEqual([["error", "发送过于频繁"]]);
+    expect(toasts).toEqual([["error", "发送过于频繁"]]);
     expect(screen.getByRole("button", { name: "获取验证码" })).toBeTruthy();
   });
 
@@ -92,24 +92,24 @@ describe("MobileDialog", () => {
     ]);
     expect(onOpenChange).toHaveBeenCalledWith(false);
     expect(view.refreshes.count).toBe(1);
-    expect(shownToasts.at(-1)).toEqual(["success", "手机号绑定成功"]);
+    expect(toasts.at(-1)).toEqual(["success", "手机号绑定成功"]);
   });
 
   it("sends nothing before a code was requested, nor for a member id 0, and shows the service's refusal", async () => {
     const { shell } = mount(0, { bind_mobile: JSON.stringify({ status: 400, data: null, msg: "验证码错误或已失效" }) });
     type("请输入手机验证码.", "123456");
     await press("提交绑定");
-    expect(shownToasts.at(-1)).toEqual(["error", "请先获取手机短信验证码.!"]);
+    expect(toasts.at(-1)).toEqual(["error", "请先获取手机短信验证码.!"]);
     expect(shell.argsOf("bind_mobile")).toEqual([]);
     type("请输入手机号码.", "13912345678");
     await press("获取验证码");
     await press("提交绑定");
-    expect(shownToasts.at(-1)).toEqual(["error", "验证码错误或已失效"]);
+    expect(toasts.at(-1)).toEqual(["error", "验证码错误或已失效"]);
     cleanup();
-    shownToasts.length = 0;
+    toasts.length = 0;
     installFakeShell({});
     renderForMember(<MobileDialog model={0} isOpen onOpenChange={() => {}} />, { member: { memberlist_id: 0 } });
     await press("提交绑定");
-    expect(shownToasts).toEqual([["error", "会员信息获取失败,请点击 左上角 刷新图标刷新登录信息.!"]]);
+    expect(toasts).toEqual([["error", "会员信息获取失败,请点击 左上角 刷新图标刷新登录信息.!"]]);
   });
 });

@@ -110,12 +110,7 @@ export function MobileDialog({ model, isOpen, onOpenChange }: MobileDialogProps)
             onValueChange={(value) => update("mobile", value)}
             classNames={fieldClasses("w-[150px]", "rounded-r-none h-10")}
           />
-          <Button
-            color="primary"
-            className="h-10 w-20 min-w-20 rounded-l-none px-0"
-            isDisabled={countdown.running}
-            onPress={sendCode}
-          >
+          <Button color="primary" className="h-10 w-20 min-w-20 rounded-l-none px-0" isDisabled={countdown.running} onPress={sendCode}>
             {countdown.running ? `${countdown.seconds}秒后重发` : "获取验证码"}
           </Button>
         </div>

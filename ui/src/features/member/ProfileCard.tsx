@@ -61,10 +61,7 @@ export function ProfileCard({ user }: { user: MemberRecord }) {
             <span className="text-small font-bold text-danger">{String(user.etime)}</span>
           </div>
         ) : (
-          <Button
-            className="absolute right-[20px] top-[50px] h-[32px] w-[142px] rounded-full bg-[#ffb82c] px-2 text-white"
-            onPress={() => navigate("/user/stored")}
-          >
+          <Button className="absolute right-[20px] top-[50px] h-[32px] w-[142px] rounded-full bg-[#ffb82c] px-2 text-white" onPress={() => navigate("/user/stored")}>
             开通会员<span className="text-tiny text-[#ff4c4c]">领取福利</span>
           </Button>
         )}
@@ -72,11 +69,13 @@ export function ProfileCard({ user }: { user: MemberRecord }) {
         {/* The card stays light in the dark theme: the dividers take the text's colour, not the theme's. */}
         <div className="flex w-[60%] justify-between text-xl font-bold text-[#664630]">
           <span className="flex h-6 items-center gap-2">
-            ID<Divider orientation="vertical" className="bg-[#664630]/40" />
+            ID
+            <Divider orientation="vertical" className="bg-[#664630]/40" />
             {user.memberlist_id}
           </span>
           <span className="flex h-6 items-center gap-2">
-            账号<Divider orientation="vertical" className="bg-[#664630]/40" />
+            账号
+            <Divider orientation="vertical" className="bg-[#664630]/40" />
             {user.username}
           </span>
         </div>
@@ -101,12 +100,7 @@ export function ProfileCard({ user }: { user: MemberRecord }) {
             <span className="flex items-center gap-2">
               <MobileOutlined />
               <span data-testid="masked-mobile">{maskMobile(user.mobile)}</span>
-              <Button
-                size="sm"
-                variant="bordered"
-                className="h-6 min-w-0 border-1 border-[#ffb82c] px-2 text-[#cf7013]"
-                onPress={() => openMobile(1)}
-              >
+              <Button size="sm" variant="bordered" className="h-6 min-w-0 border-1 border-[#ffb82c] px-2 text-[#cf7013]" onPress={() => openMobile(1)}>
                 换绑
               </Button>
             </span>

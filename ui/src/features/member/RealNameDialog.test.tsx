@@ -2,10 +2,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { installFakeShell } from "@/test/fakeShell";
 import { renderForMember } from "@/test/pageHarness";
-import { shownToasts } from "@/test/toasts";
+import { toasts } from "@/test/toastRecorder";
 import { RealNameDialog } from "./RealNameDialog";
 
-vi.mock("@/lib/toast", () => import("@/test/toasts"));
+vi.mock("@/lib/toast", () => import("@/test/toastRecorder"));
 
 const ok = JSON.stringify({ status: 200, data: null, msg: "实名认证成功" });
 const valid = { name: "李·白", id: "33010619900101123x", qq: "12345" };
@@ -30,7 +30,7 @@ async function fillAndSubmit({ name, id, qq }: { name: string; id: string; qq: s
 }
 
 beforeEach(() => {
-  shownToasts.length = 0;
+  toasts.length = 0;
 });
 afterEach(cleanup);
 
@@ -40,7 +40,7 @@ describe("RealNameDialog", () => {
     onOpenChange.mockClear();
     await fillAndSubmit(valid);
     expect(shell.argsOf("real_name_auth")).toEqual([{ data: '{"memberlist_id":10086,"real_name":"李·白","sfnum":"33010619900101123x","qq":"12345"}' }]);
-    expect(shownToasts).toEqual([["success", "实名认证成功"]]);
+    expect(toasts).toEqual([["success", "实名认证成功"]]);
     await act(async () => new Promise((r) => setTimeout(r, 5)));
     await waitFor(() => expect(onOpenChange).toHaveBeenCalledWith(false));
     expect(view.refreshes.count).toBe(1);
@@ -64,7 +64,7 @@ describe("RealNameDialog", () => {
   ])("refuses %s and sends nothing", async (_, change, error) => {
     const { shell } = await openForm();
     await fillAndSubmit({ ...valid, ...change });
-    expect(shownToasts).toEqual([["error", error]]);
+    expect(toasts).toEqual([["error", error]]);
     expect(shell.argsOf("real_name_auth")).toEqual([]);
   });
 
@@ -81,7 +81,7 @@ describe("RealNameDialog", () => {
   it("shows the service's refusal and keeps the form open", async () => {
     await openForm(JSON.stringify({ status: 400, data: null, msg: "已完成实名认证,无需重复提交" }));
     await fillAndSubmit(valid);
-    expect(shownToasts).toEqual([["error", "已完成实名认证,无需重复提交"]]);
+    expect(toasts).toEqual([["error", "已完成实名认证,无需重复提交"]]);
     expect(screen.getByText("防沉迷认证")).toBeTruthy();
   });
 });

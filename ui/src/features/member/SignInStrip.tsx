@@ -55,9 +55,7 @@ export function SignInStrip({ signInfo }: { signInfo: SignInEntry[] }) {
       <div className={mergeClasses(row, "w-[905px]")}>
         {days.map(({ mark, connector }, index) => (
           <div key={index} className="relative flex h-[34px] w-[60px] items-center justify-center" data-progress={`${mark}-${connector}`}>
-            {connector !== "none" && (
-              <span className={mergeClasses("absolute right-[33px] top-[15px] h-[5px] w-[130px]", connectorColour[connector])} />
-            )}
+            {connector !== "none" && <span className={mergeClasses("absolute right-[33px] top-[15px] h-[5px] w-[130px]", connectorColour[connector])} />}
             {mark === "check" ? (
               <img src={checkMark} alt="" width={19} height={19} className="relative" />
             ) : (
@@ -116,11 +114,7 @@ export function SignInStrip({ signInfo }: { signInfo: SignInEntry[] }) {
 
       <div className="mb-[25px] mt-[40px]">
         {canSignToday(isign) ? (
-          <Button
-            className="h-[41px] w-[155px] rounded-[21px] border border-[#ffb82c] bg-[#fff9ef] font-bold text-[#cf7013]"
-            isLoading={signing}
-            onPress={sign}
-          >
+          <Button className="h-[41px] w-[155px] rounded-[21px] border border-[#ffb82c] bg-[#fff9ef] font-bold text-[#cf7013]" isLoading={signing} onPress={sign}>
             {signing ? "提交中.." : "立即签到"}
           </Button>
         ) : (

@@ -1,13 +1,35 @@
 import { describe, expect, it } from "vitest";
 import { canSignToday, readSignInEntry, streakRewards, weekDays, type SignInEntry } from "./signIn";
 
-const entry = (is_complete: number | string, is_today: number | string, day = 1): SignInEntry => ({ is_complete, is_today, continuous_days: day, type: "福利金", num: 2 });
+const entry = (is_complete: number | string, is_today: number | string, day = 1): SignInEntry => ({
+  is_complete,
+  is_today,
+  continuous_days: day,
+  type: "福利金",
+  num: 2,
+});
 
 describe("the week strip from the service's entries", () => {
   it.each([
     ["a signed first day: no connector", [entry(1, 0)], 0, [["signed", "check", "none"]]],
-    ["signed days after the first: amber connectors", [entry(1, 0), entry("1", 0)], 0, [["signed", "check", "none"], ["signed", "check", "amber"]]],
-    ["today not signed yet", [entry(1, 0), entry(0, 1)], 0, [["signed", "check", "none"], ["toSign", "dot", "grey"]]],
+    [
+      "signed days after the first: amber connectors",
+      [entry(1, 0), entry("1", 0)],
+      0,
+      [
+        ["signed", "check", "none"],
+        ["signed", "check", "amber"],
+      ],
+    ],
+    [
+      "today not signed yet",
+      [entry(1, 0), entry(0, 1)],
+      0,
+      [
+        ["signed", "check", "none"],
+        ["toSign", "dot", "grey"],
+      ],
+    ],
     ["today signed (isign not 0): grey tile, grey connector", [entry(0, 1)], 1, [["signed", "check", "grey"]]],
     ["isign as the text 0 counts as not signed for the tile", [entry(0, "1")], "0", [["toSign", "dot", "grey"]]],
     ["a day to come", [entry(0, 0)], 0, [["toSign", "dot", "grey"]]],

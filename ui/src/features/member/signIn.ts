@@ -37,9 +37,7 @@ export function weekDays(entries: SignInEntry[], isign: unknown): WeekDay[] {
   return entries.slice(0, 7).map((entry, index) => {
     if (looseNumber(entry.is_complete) === 1) return { entry, tile: "signed", mark: "check", connector: index === 0 ? "none" : "amber" };
     if (looseNumber(entry.is_today) === 1) {
-      return looseNumber(isign) === 0
-        ? { entry, tile: "toSign", mark: "dot", connector: "grey" }
-        : { entry, tile: "signed", mark: "check", connector: "grey" };
+      return looseNumber(isign) === 0 ? { entry, tile: "toSign", mark: "dot", connector: "grey" } : { entry, tile: "signed", mark: "check", connector: "grey" };
     }
     return { entry, tile: "toSign", mark: "dot", connector: "grey" };
   });

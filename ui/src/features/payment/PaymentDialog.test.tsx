@@ -2,10 +2,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, screen } from "@testing-library/react";
 import { installFakeShell } from "@/test/fakeShell";
 import { renderForMember } from "@/test/pageHarness";
-import { shownToasts } from "@/test/toasts";
+import { toasts } from "@/test/toastRecorder";
 import { PaymentDialog } from "./PaymentDialog";
 
-vi.mock("@/lib/toast", () => import("@/test/toasts"));
+vi.mock("@/lib/toast", () => import("@/test/toastRecorder"));
 
 const order = { outTradeNo: "TV001", payAmount: "30", QrCode: "http://127.0.0.1:8787/uploads/qr-pay-TV001.svg" };
 const paid = JSON.stringify({ status: 200, data: { status: 1 }, msg: "支付成功,感谢您的支持" });
@@ -27,7 +27,7 @@ function mount(reply: unknown, isOpen = true) {
 }
 
 beforeEach(() => {
-  shownToasts.length = 0;
+  toasts.length = 0;
   vi.useFakeTimers();
 });
 afterEach(() => {
@@ -52,7 +52,7 @@ describe("PaymentDialog", () => {
     await tick(4000);
     expect(polls()).toBe(5);
     expect(onOpenChange).not.toHaveBeenCalled();
-    expect(shownToasts).toEqual([]);
+    expect(toasts).toEqual([]);
   });
 
   it("does not wait for earlier answers: with none answered, a request goes out every second", async () => {
@@ -69,14 +69,14 @@ describe("PaymentDialog", () => {
     await tick(3000);
     await act(async () => held.pending[1](paid));
     expect(onOpenChange).toHaveBeenCalledWith(false);
-    expect(shownToasts).toEqual([["success", "支付成功,感谢您的支持"]]);
+    expect(toasts).toEqual([["success", "支付成功,感谢您的支持"]]);
     expect(view.refreshes.count).toBe(1);
     setOpen(false);
     await tick(3000);
     expect(polls()).toBe(3);
     await act(async () => held.pending[2](paid));
     await act(async () => held.pending[0](unpaid));
-    expect(shownToasts).toHaveLength(2);
+    expect(toasts).toHaveLength(2);
     expect(view.refreshes.count).toBe(2);
   });
 

@@ -2,11 +2,11 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { act, cleanup, fireEvent, screen, within } from "@testing-library/react";
 import { installFakeShell, storePlugin } from "@/test/fakeShell";
 import { renderForMember } from "@/test/pageHarness";
-import { shownToasts } from "@/test/toasts";
+import { toasts } from "@/test/toastRecorder";
 import { useRefresh } from "@/state/refresh";
 import { StoredValue } from "./StoredValue";
 
-vi.mock("@/lib/toast", () => import("@/test/toasts"));
+vi.mock("@/lib/toast", () => import("@/test/toastRecorder"));
 
 const sealed = Buffer.from("sealed:tok-1", "utf8").toString("base64");
 const vips = [
@@ -31,10 +31,13 @@ async function mount(member: Record<string, unknown>, replies: Record<string, un
 }
 
 const card = (id: number) => document.querySelector(`[data-tier-card="${id}"]`) as HTMLElement;
-const buttonsOf = (id: number) => within(card(id)).queryAllByRole("button").map((b) => b.textContent);
+const buttonsOf = (id: number) =>
+  within(card(id))
+    .queryAllByRole("button")
+    .map((b) => b.textContent);
 
 beforeEach(() => {
-  shownToasts.length = 0;
+  toasts.length = 0;
 });
 afterEach(cleanup);
 
@@ -58,7 +61,22 @@ describe("StoredValue", () => {
     fireEvent.click(screen.getAllByRole("radio", { name: /微信/ }).at(-1)!);
     fireEvent.click(screen.getByRole("button", { name: "确定支付" }));
     await settle();
-    expect(orders()).toEqual([{ memberlist_id: 10086, membervips_id: 2, sum: "68", bg: "gold", name: "黄金会员", mark: "/m2.svg", type: 3, paytype: 2, qq: "null", typename: "微信", zsye: 0, sj: 0 }]);
+    expect(orders()).toEqual([
+      {
+        memberlist_id: 10086,
+        membervips_id: 2,
+        sum: "68",
+        bg: "gold",
+        name: "黄金会员",
+        mark: "/m2.svg",
+        type: 3,
+        paytype: 2,
+        qq: "null",
+        typename: "微信",
+        zsye: 0,
+        sj: 0,
+      },
+    ]);
     expect(screen.getByText("支付界面")).toBeTruthy();
     expect(screen.getByText("请使用 微信扫码，支付")).toBeTruthy();
     fireEvent.click(screen.getByRole("button", { name: "关闭" }));
@@ -82,13 +100,28 @@ describe("StoredValue", () => {
     expect(form.checkValidity()).toBe(true);
     fireEvent.submit(form);
     await settle();
-    expect(orders()).toEqual([{ memberlist_id: 10086, membervips_id: 0, sum: "30", bg: "", name: "", mark: "", type: 4, paytype: 1, qq: "28374651", typename: "支付宝", zsye: "15", sj: "300" }]);
-    expect(shownToasts).toEqual([["success", "订单创建成功,请扫码支付"]]);
+    expect(orders()).toEqual([
+      {
+        memberlist_id: 10086,
+        membervips_id: 0,
+        sum: "30",
+        bg: "",
+        name: "",
+        mark: "",
+        type: 4,
+        paytype: 1,
+        qq: "28374651",
+        typename: "支付宝",
+        zsye: "15",
+        sj: "300",
+      },
+    ]);
+    expect(toasts).toEqual([["success", "订单创建成功,请扫码支付"]]);
   });
 
   it("a refused tier load shows the service's text", async () => {
     await mount({}, { get_recharge_list: JSON.stringify({ status: 401, msg: "登录状态已失效" }) });
-    expect(shownToasts).toEqual([["error", "登录状态已失效"]]);
+    expect(toasts).toEqual([["error", "登录状态已失效"]]);
     expect(document.querySelectorAll("[data-tier-card]")).toHaveLength(0);
   });
 

@@ -1,7 +1,27 @@
 import { describe, expect, it } from "vitest";
-import { creditedTotal, membershipOrder, orderForTier, tierAction, tierButtonText, topUpOrder, withAmount, withMethod, type MembershipTier, type TopUpTier } from "./orders";
+import {
+  creditedTotal,
+  membershipOrder,
+  orderForTier,
+  tierAction,
+  tierButtonText,
+  topUpOrder,
+  withAmount,
+  withMethod,
+  type MembershipTier,
+  type TopUpTier,
+} from "./orders";
 
-const tier = (buy?: MembershipTier["buy"]): MembershipTier => ({ membervips_id: 2, name: "黄金会员", img: "/i.svg", mark: "/m.svg", bg: "gold", price: "98", youxiaoqi: "30", buy });
+const tier = (buy?: MembershipTier["buy"]): MembershipTier => ({
+  membervips_id: 2,
+  name: "黄金会员",
+  img: "/i.svg",
+  mark: "/m.svg",
+  bg: "gold",
+  price: "98",
+  youxiaoqi: "30",
+  buy,
+});
 const tiers: TopUpTier[] = [
   { membercz_id: 1, num: "30", sum: "300", zs: "15", zsye: "15" },
   { membercz_id: 2, num: 100, sum: "1000", zs: "80", zsye: "" },
@@ -26,7 +46,9 @@ describe("the tier card's button", () => {
 describe("the order records", () => {
   it("a top-up order: membervips_id 0, empty bg, name and mark, paytype 1, Alipay at first, and the tier's credit", () => {
     const order = withAmount(topUpOrder(10086), "30", tiers);
-    expect(JSON.stringify(order)).toBe('{"memberlist_id":10086,"membervips_id":0,"sum":"30","bg":"","name":"","mark":"","type":4,"paytype":1,"qq":"","typename":"支付宝","zsye":"15","sj":"300"}');
+    expect(JSON.stringify(order)).toBe(
+      '{"memberlist_id":10086,"membervips_id":0,"sum":"30","bg":"","name":"","mark":"","type":4,"paytype":1,"qq":"","typename":"支付宝","zsye":"15","sj":"300"}',
+    );
     expect(creditedTotal(order)).toBe(315);
   });
 

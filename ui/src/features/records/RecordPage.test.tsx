@@ -47,7 +47,10 @@ async function show(kind: RecordKind, replies: Record<string, FakeReply>) {
 
 const settle = () => act(async () => {});
 const grid = () => screen.getByRole("grid", { name: "table" });
-const headers = () => within(grid()).getAllByRole("columnheader").map((h) => h.textContent);
+const headers = () =>
+  within(grid())
+    .getAllByRole("columnheader")
+    .map((h) => h.textContent);
 
 // A cell as a person reads it: a label with its colour, a button, or text.
 function readCell(cell: HTMLElement): unknown {
@@ -59,7 +62,11 @@ function readCell(cell: HTMLElement): unknown {
   const colour = own ? `${own} / ${chip.style.color}` : /\bbg-(\w+)\//.exec(chip.className)?.[1];
   return [chip.textContent, colour];
 }
-const rows = () => within(grid()).getAllByRole("row").slice(1).map((row) => Array.from(row.querySelectorAll("td"), readCell));
+const rows = () =>
+  within(grid())
+    .getAllByRole("row")
+    .slice(1)
+    .map((row) => Array.from(row.querySelectorAll("td"), readCell));
 
 const pages: { kind: RecordKind; title: string; columns: string[]; records: object[]; shown: unknown[][] }[] = [
   {
@@ -133,10 +140,40 @@ const pages: { kind: RecordKind; title: string; columns: string[]; records: obje
       { id: 505, srname: "旧区", account: "yx6", name: "路人", num: "1", type: 8, status: 7, time: 0, stime: 0 },
     ],
     shown: [
-      ["双线1区", "yx8", "霸刀", ["200", "rgb(249, 240, 255) / rgb(83, 29, 171)"], ["苍穹币", "danger"], ["未领取", "secondary"], NOON_TEXT, "", { button: "领取", busy: false }],
+      [
+        "双线1区",
+        "yx8",
+        "霸刀",
+        ["200", "rgb(249, 240, 255) / rgb(83, 29, 171)"],
+        ["苍穹币", "danger"],
+        ["未领取", "secondary"],
+        NOON_TEXT,
+        "",
+        { button: "领取", busy: false },
+      ],
       ["仙缘3服", "yx8", "青衫", ["120", "rgb(249, 240, 255) / rgb(83, 29, 171)"], ["福利金", "warning"], ["已领取", "success"], NOON_TEXT, NOON_TEXT, ""],
-      ["火龙7区", "yx6", "战神", ["80", "rgb(249, 240, 255) / rgb(83, 29, 171)"], ["会员币", "rgb(230, 244, 255) / rgb(9, 88, 217)"], ["已失效", "default"], NOON_TEXT, "", ""],
-      ["龙腾2区", "yx6", "刀客", ["9", "rgb(249, 240, 255) / rgb(83, 29, 171)"], ["福利币", "default"], ["未领取", "secondary"], NOON_TEXT, "", { button: "领取", busy: false }],
+      [
+        "火龙7区",
+        "yx6",
+        "战神",
+        ["80", "rgb(249, 240, 255) / rgb(83, 29, 171)"],
+        ["会员币", "rgb(230, 244, 255) / rgb(9, 88, 217)"],
+        ["已失效", "default"],
+        NOON_TEXT,
+        "",
+        "",
+      ],
+      [
+        "龙腾2区",
+        "yx6",
+        "刀客",
+        ["9", "rgb(249, 240, 255) / rgb(83, 29, 171)"],
+        ["福利币", "default"],
+        ["未领取", "secondary"],
+        NOON_TEXT,
+        "",
+        { button: "领取", busy: false },
+      ],
       ["旧区", "yx6", "路人", ["1", "rgb(249, 240, 255) / rgb(83, 29, 171)"], "", ["", "default"], "", "", ""],
     ],
   },
@@ -193,7 +230,10 @@ describe("claiming a transfer-zone rebate", () => {
     { id: 501, srname: "双线1区", account: "yx8", name: "霸刀", num: "200", type: 1, status: status501, time: NOON, stime: status501 === 2 ? NOON : 0 },
     { id: 504, srname: "龙腾2区", account: "yx6", name: "刀客", num: "9", type: 4, status: 1, time: NOON, stime: 0 },
   ];
-  const claimButtons = () => within(grid()).queryAllByRole("button").filter((b) => b.textContent === "领取");
+  const claimButtons = () =>
+    within(grid())
+      .queryAllByRole("button")
+      .filter((b) => b.textContent === "领取");
 
   it("sends the record's id, keeps every claim button busy meanwhile, and on success reloads to the state the service answers", async () => {
     let answer: (text: string) => void = () => {};

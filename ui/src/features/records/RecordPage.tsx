@@ -41,10 +41,7 @@ export function RecordPage({ kind }: { kind: RecordKind }) {
     [refreshContent],
   );
   const claims = useMemo(() => ({ claim, claiming }), [claim, claiming]);
-  const renderCell = useCallback(
-    (row: PagedRow, key: string) => (shape.cells[key] ? shape.cells[key](row, claims) : row[key]),
-    [shape, claims],
-  );
+  const renderCell = useCallback((row: PagedRow, key: string) => (shape.cells[key] ? shape.cells[key](row, claims) : row[key]), [shape, claims]);
 
   const extra =
     kind === "gameRes" ? (

@@ -30,11 +30,7 @@ function labelled(value: unknown, labels: Labels, fallback: ReactNode = <Tag />)
   const found = labels.find(([code]) => isCode(value, code));
   if (!found) return fallback;
   const [, text, colour] = found;
-  return typeof colour === "string" ? (
-    <Tag colour={colour}>{text}</Tag>
-  ) : (
-    <Tag style={{ backgroundColor: colour.background, color: colour.text }}>{text}</Tag>
-  );
+  return typeof colour === "string" ? <Tag colour={colour}>{text}</Tag> : <Tag style={{ backgroundColor: colour.background, color: colour.text }}>{text}</Tag>;
 }
 
 const column = (title: string, key: string, width?: number, align?: PagedTableColumn["align"]): PagedTableColumn => ({
@@ -59,8 +55,7 @@ export const recordPages: Record<RecordKind, RecordPageShape> = {
       column("充值时间", "time", 180),
     ],
     cells: {
-      type: (row) =>
-        labelled(row.type, [[1, "微信", "success"]], <Tag style={{ backgroundColor: "#006FEE", color: "#ffffff" }}>支付宝</Tag>),
+      type: (row) => labelled(row.type, [[1, "微信", "success"]], <Tag style={{ backgroundColor: "#006FEE", color: "#ffffff" }}>支付宝</Tag>),
       status: (row) => labelled(row.status, [[1, "已支付", "success"]], <Tag>未支付</Tag>),
     },
     timeFields: ["time"],
