@@ -13,16 +13,12 @@
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { brotliCompressSync, constants } from 'node:zlib';
+import { build, harness } from './journeys.mjs';
 
-const root = resolve(import.meta.dirname, '..');
-const build = resolve(process.env.BUILD ?? join(root, 'build'));
-process.env.LUDORA_LAUNCHER ??= join(build, 'src', 'TevrinLudora.exe');
-process.env.DEV_SERVICE_MAIN ??= join(root, 'tools', 'dev-service', 'src', 'main.mjs');
-process.env.SCREENSHOT_DIR ??= join(build, 'screenshots');
-const { freshHome, launch, startService, waitFor } = await import('../tests/ui-e2e/harness.mjs');
+const { freshHome, launch, startService, waitFor } = harness;
 
 const ROUNDS = 5;
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];

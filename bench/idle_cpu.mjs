@@ -7,17 +7,13 @@
 // IDLE_SECONDS (60) sets the stretch; IDLE_BARE=0 leaves the bare pages out.
 import { execFileSync, spawn } from 'node:child_process';
 import { writeFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
+import { join } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { cpuShare } from './processes.mjs';
+import { build, harness, pages, root } from './journeys.mjs';
 
-const root = resolve(import.meta.dirname, '..');
-const build = resolve(process.env.BUILD ?? join(root, 'build'));
-process.env.LUDORA_LAUNCHER ??= join(build, 'src', 'TevrinLudora.exe');
-process.env.DEV_SERVICE_MAIN ??= join(root, 'tools', 'dev-service', 'src', 'main.mjs');
-process.env.SCREENSHOT_DIR ??= join(build, 'screenshots');
-const { freshHome, launch, loginByQr, startService, waitFor } = await import('../tests/ui-e2e/harness.mjs');
-const { openPage, openGameDetails } = await import('../tests/ui-e2e/journeys/member-pages.mjs');
+const { freshHome, launch, loginByQr, startService, waitFor } = harness;
+const { openPage, openGameDetails } = pages;
 
 const seconds = Number(process.env.IDLE_SECONDS) || 60;
 const percent = (share) => Math.round(share * 1000) / 10;

@@ -5,16 +5,11 @@
 //
 //   BUILD=build tests/e2e/in_session.sh node bench/large_answer.mjs      (inside `unshare -n`)
 // LUDORA_LAUNCHER names another build's program (the one before a change, say).
-import { join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { byKind, peakRssMiB, privateMiB, pssMiB } from './processes.mjs';
+import { harness } from './journeys.mjs';
 
-const root = resolve(import.meta.dirname, '..');
-const build = resolve(process.env.BUILD ?? join(root, 'build'));
-process.env.LUDORA_LAUNCHER ??= join(build, 'src', 'TevrinLudora.exe');
-process.env.DEV_SERVICE_MAIN ??= join(root, 'tools', 'dev-service', 'src', 'main.mjs');
-process.env.SCREENSHOT_DIR ??= join(build, 'screenshots');
-const { freshHome, launch, startService, waitFor } = await import('../tests/ui-e2e/harness.mjs');
+const { freshHome, launch, startService, waitFor } = harness;
 
 const games = Number(process.env.GAMES) || 36000;
 const round = (value) => Math.round(value);

@@ -13,15 +13,10 @@
 //   BUILD=build tests/e2e/in_session.sh node bench/presses.mjs      (inside `unshare -n`)
 // BUILD is a build folder configured with -DLUDORA_AUTOMATION=ON; PRESS_ROUNDS (5) the rounds;
 // PRESS_LAUNCHERS a comma-separated list of launchers to compare in alternating rounds.
-import { join, resolve } from 'node:path';
+import { harness, pages } from './journeys.mjs';
 
-const root = resolve(import.meta.dirname, '..');
-const build = resolve(process.env.BUILD ?? join(root, 'build'));
-process.env.LUDORA_LAUNCHER ??= join(build, 'src', 'TevrinLudora.exe');
-process.env.DEV_SERVICE_MAIN ??= join(root, 'tools', 'dev-service', 'src', 'main.mjs');
-process.env.SCREENSHOT_DIR ??= join(build, 'screenshots');
-const { freshHome, launch, loginByQr, settings, startService, waitFor } = await import('../tests/ui-e2e/harness.mjs');
-const { openPage } = await import('../tests/ui-e2e/journeys/member-pages.mjs');
+const { freshHome, launch, loginByQr, settings, startService, waitFor } = harness;
+const { openPage } = pages;
 
 const ROUNDS = Number(process.env.PRESS_ROUNDS) || 5;
 // Passes over the presses in each launcher: the second and later find the routes' chunks loaded

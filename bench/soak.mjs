@@ -7,17 +7,12 @@
 //   BUILD=build tests/e2e/in_session.sh node bench/soak.mjs      (inside `unshare -n`)
 // SOAK_MINUTES (60) shortens it; SOAK_OUT names a file for the minutes as JSON.
 import { writeFileSync } from 'node:fs';
-import { join, resolve } from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
 import { anonymousMiB, byKind, cpuShare, privateMiB, pssMiB, slope } from './processes.mjs';
+import { harness, pages } from './journeys.mjs';
 
-const root = resolve(import.meta.dirname, '..');
-const build = resolve(process.env.BUILD ?? join(root, 'build'));
-process.env.LUDORA_LAUNCHER ??= join(build, 'src', 'TevrinLudora.exe');
-process.env.DEV_SERVICE_MAIN ??= join(root, 'tools', 'dev-service', 'src', 'main.mjs');
-process.env.SCREENSHOT_DIR ??= join(build, 'screenshots');
-const { freshHome, launch, loginByQr, startService, waitFor } = await import('../tests/ui-e2e/harness.mjs');
-const { openPage } = await import('../tests/ui-e2e/journeys/member-pages.mjs');
+const { freshHome, launch, loginByQr, startService, waitFor } = harness;
+const { openPage } = pages;
 
 const minutes = Number(process.env.SOAK_MINUTES) || 60;
 const restarts = [Math.round(minutes / 3), Math.round((2 * minutes) / 3) + 5];
