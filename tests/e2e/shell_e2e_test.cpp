@@ -17,6 +17,7 @@
 #include <optional>
 #include <random>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -49,12 +50,25 @@ class Agent {
       std::lock_guard lock(mutex_);
       ++hits_[request.path];
     });
+    // Scripts go to the newest document of a name only: a request of a document that was killed
+    // can still be on its way, and what it took would be lost.
     server_.Get("/next", [this, cors](const httplib::Request& request, httplib::Response& response) {
       cors(response);
       std::lock_guard lock(mutex_);
-      auto& queue = scripts_[request.get_param_value("who")];
-      response.set_content(queue.empty() ? "" : queue.front(), "text/plain");
-      if (!queue.empty()) queue.pop_front();
+      const std::string who = request.get_param_value("who");
+      const std::string page = request.get_param_value("page");
+      if (seen_[who].insert(page).second) {
+        newest_[who] = page;
+        ++documents_[who];
+        arrived_.notify_all();
+      }
+      auto& queue = scripts_[who];
+      if (page != newest_[who] || queue.empty()) {
+        response.set_content("", "text/plain");
+        return;
+      }
+      response.set_content(queue.front(), "text/plain");
+      queue.pop_front();
     });
     server_.Post("/result", [this, cors](const httplib::Request& request, httplib::Response& response) {
       cors(response);
@@ -116,6 +130,16 @@ setTimeout(() => { location.href = "/bounce"; }, 200);
     scripts_[who].push_back(script);
     return wait_result(lock, who, limit);
   }
+  // How many documents of that name have asked for scripts so far.
+  int documents(const std::string& who) {
+    std::lock_guard lock(mutex_);
+    return documents_[who];
+  }
+  // Waits until a document of that name newer than the first `known` asks for scripts.
+  bool await_document(const std::string& who, int known, std::chrono::seconds limit = 30s) {
+    std::unique_lock lock(mutex_);
+    return arrived_.wait_for(lock, limit, [&] { return documents_[who] > known; });
+  }
   // How many requests for that path the server answered.
   int hits(const std::string& path) {
     std::lock_guard lock(mutex_);
@@ -145,6 +169,9 @@ setTimeout(() => { location.href = "/bounce"; }, 200);
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::map<std::string, std::deque<std::string>> scripts_;
+  std::map<std::string, std::set<std::string>> seen_;  // the documents of each name
+  std::map<std::string, std::string> newest_;
+  std::map<std::string, int> documents_;
   std::map<std::string, std::deque<json>> results_;
   std::map<std::string, int> hits_;
 };
@@ -676,6 +703,16 @@ void kill_web_processes(Process& shell_process) {
   for (pid_t pid : killed) ASSERT_EQ(kill(pid, SIGKILL), 0);
 }
 
+// Kills the web processes and waits for the pages named to load again: the next script must
+// find the document that took the dead one's place.
+void kill_web_processes(Process& shell_process, Agent& agent, const std::vector<std::string>& pages) {
+  std::vector<int> known;
+  for (const auto& who : pages) known.push_back(agent.documents(who));
+  kill_web_processes(shell_process);
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    EXPECT_TRUE(agent.await_document(pages[i], known[i])) << pages[i] << " is not loaded again";
+}
+
 std::vector<std::string> death_lines(const Home& home) {
   std::vector<std::string> lines;
   std::istringstream log(read_text(home.app_data() / "logs" / "TevrinLudora.log"));
@@ -707,7 +744,7 @@ TEST(Shell, WindowsLoadTheirPagesAgainWhenTheirWebProcessDies) {
     })())"),
             "started");
   ASSERT_TRUE(wait_until([&] { return agent.hits("/slow.bin") >= 1; }, 20s));
-  kill_web_processes(shell_process);
+  kill_web_processes(shell_process, agent, {"main", "splash"});
 
   EXPECT_EQ(agent.value("main", R"((async () => {
       const rid = await call("plugin:store|load", {path: "config.dat"});
@@ -749,7 +786,7 @@ TEST(Shell, APageThatKeepsDyingIsNotLoadedInALoopButAsksTheMember) {
   };
   for (int death = 1; death <= 2; ++death) {
     EXPECT_EQ(agent.value("main", "window.beforeDeath = true"), true);
-    kill_web_processes(shell_process);
+    kill_web_processes(shell_process, agent, {"main"});
     EXPECT_EQ(agent.value("main", "typeof window.beforeDeath"), "undefined") << death;
   }
   EXPECT_EQ(agent.value("main", "window.beforeDeath = true"), true);

@@ -29,6 +29,8 @@ constexpr const char* agent_page = R"HTML(<!doctype html>
 <script>
 const AGENT = "@AGENT@";
 const who = location.pathname.startsWith("/splashscreen") ? "splash" : "main";
+// This document among the ones the window loads: a script taken by one that died goes to the next.
+const page = Math.random().toString(36).slice(2);
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 // The calls as the interface's transport makes them.
 window.call = function (cmd, args) {
@@ -50,7 +52,7 @@ async function loop() {
   for (;;) {
     let script = "";
     try {
-      const response = await fetch(AGENT + "/next?who=" + who);
+      const response = await fetch(AGENT + "/next?who=" + who + "&page=" + page);
       script = await response.text();
     } catch (error) {
       await sleep(200);
@@ -59,7 +61,7 @@ async function loop() {
     if (!script) { await sleep(30); continue; }
     let out;
     try { out = { ok: true, value: await (0, eval)(script) }; } catch (error) { out = { ok: false, error: String(error) }; }
-    try { await fetch(AGENT + "/result?who=" + who, { method: "POST", body: JSON.stringify(out) }); } catch (error) {}
+    try { await fetch(AGENT + "/result?who=" + who + "&page=" + page, { method: "POST", body: JSON.stringify(out) }); } catch (error) {}
   }
 }
 loop();
