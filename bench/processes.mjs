@@ -48,40 +48,30 @@ export function cpuSeconds(pid) {
   }
 }
 
-/** PSS in MiB of one process (0 once it has ended). */
-export function pssMiB(pid) {
+/** The sum of the named fields of the process's smaps_rollup, MiB (0 once it has ended). */
+function rollupMiB(pid, ...names) {
   try {
-    return Number(/^Pss:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))[1]) / 1024;
+    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
+    return names.reduce((sum, name) => sum + Number(new RegExp(`^${name}:\\s+(\\d+)`, 'm').exec(rollup)[1]), 0) / 1024;
   } catch {
     return 0;
   }
 }
+
+/** PSS in MiB of one process (0 once it has ended). */
+export const pssMiB = (pid) => rollupMiB(pid, 'Pss');
 
 /**
  * Memory of one process no other process shares (private clean and dirty pages), MiB: unlike
  * PSS it does not fall when other copies of the same libraries start elsewhere on the machine.
  */
-export function privateMiB(pid) {
-  try {
-    const rollup = readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8');
-    const field = (name) => Number(new RegExp(`^${name}:\\s+(\\d+)`, 'm').exec(rollup)[1]);
-    return (field('Private_Clean') + field('Private_Dirty')) / 1024;
-  } catch {
-    return 0;
-  }
-}
+export const privateMiB = (pid) => rollupMiB(pid, 'Private_Clean', 'Private_Dirty');
 
 /**
  * Anonymous memory of one process, MiB (`Anonymous:` of smaps_rollup): the heaps and buffers it
  * made itself, which no other program's start or end moves, unlike PSS and private memory.
  */
-export function anonymousMiB(pid) {
-  try {
-    return Number(/^Anonymous:\s+(\d+)/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'))[1]) / 1024;
-  } catch {
-    return 0;
-  }
-}
+export const anonymousMiB = (pid) => rollupMiB(pid, 'Anonymous');
 
 /** Peak resident memory (VmHWM) in MiB of one process. */
 export function peakRssMiB(pid) {

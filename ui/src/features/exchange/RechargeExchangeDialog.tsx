@@ -9,6 +9,7 @@ import { modalMotion } from "@/lib/motion";
 import { toast } from "@/lib/toast";
 import { useUserStore } from "@/state/member";
 import { useRefresh } from "@/state/refresh";
+import { tellResult } from "@/state/serviceCall";
 import { pictureUrl } from "@/state/siteConfig";
 import { exchangeRecharge, loadExchangeGame } from "./api";
 import {
@@ -161,11 +162,10 @@ export function RechargeExchangeDialog({ model = 1, games = [], isOpen, onOpenCh
         toast.error("您还没有登录,请先登录账号");
         return;
       }
-      if (result.code === 0) {
+      if (tellResult(result)) {
         refreshContent();
-        toast.success(result.msg);
         close();
-      } else toast.error(failureText(result));
+      }
     } finally {
       setSubmitting(false);
     }
