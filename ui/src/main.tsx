@@ -6,11 +6,14 @@ import { invoke } from "@/api";
 import { AppProviders } from "@/app/AppProviders";
 import { AppRoot } from "@/app/routes";
 import { keepFocusInDialogs } from "@/app/dialogFocus";
+import { hideBrokenPictures } from "@/lib/brokenPictures";
 import { installIconSprite } from "@/lib/iconSprite";
 import { RefreshProvider } from "@/state/refresh";
 
 // A desktop window: the browser's context menu never opens.
 window.addEventListener("contextmenu", (event) => event.preventDefault());
+
+hideBrokenPictures();
 
 // A press beside a dialog leaves its Escape key working.
 keepFocusInDialogs();
