@@ -2,7 +2,7 @@
 // started here, each journey with a fresh home, and WebKitGTK's WebDriver attaches to the
 // launcher's web views. Journeys click and type; they never call into the page's modules.
 import { spawn, execFileSync } from 'node:child_process';
-import { mkdtempSync, mkdirSync, chmodSync, openSync, readFileSync, readdirSync, rmSync, writeFileSync, existsSync } from 'node:fs';
+import { mkdtempSync, mkdirSync, chmodSync, openSync, readFileSync, readdirSync, rmSync, existsSync } from 'node:fs';
 import { createServer, connect } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
@@ -524,13 +524,16 @@ export class Launcher {
     );
   }
 
-  /** A picture of the window into build/screenshots/, after two animation frames so that it shows the current DOM. */
+  /**
+   * A picture of the window as the display shows it, into build/screenshots/, after two animation
+   * frames so that it shows the current DOM. Taken from the display, not through the driver: the
+   * driver's snapshot never answers for a view that draws without compositing.
+   */
   async screenshot(name) {
     await this.driver.executeAsyncScript('const done = arguments[0]; requestAnimationFrame(() => requestAnimationFrame(() => done()));');
-    const png = await this.driver.takeScreenshot();
     mkdirSync(settings.screenshots, { recursive: true });
     const file = join(settings.screenshots, `${name}.png`);
-    writeFileSync(file, Buffer.from(png, 'base64'));
+    execFileSync('import', ['-window', this.windowId, file], { stdio: 'ignore', timeout: 15000 });
     return file;
   }
 

@@ -96,11 +96,10 @@ RenderingMode choose_mode() {
   const auto renderer = gl_renderer();
   // Without a GL context of its own the web process cannot composite either.
   if (!renderer) return {false, "no GL renderer"};
-  // A software renderer would cost less without compositing, but WebKitGTK 2.50 then stops giving
-  // a long page (the member centre) its animation frames, which freezes its motions: composited
-  // until that is mended.
-  const bool software = is_software_renderer(*renderer);
-  return {true, *renderer + (software ? ", software" : "")};
+  // A software renderer composites the whole window again for every frame of any motion: drawing
+  // only what changed costs a fraction of that, and the compositor's buffers are not kept.
+  if (is_software_renderer(*renderer)) return {false, *renderer + ", software"};
+  return {true, *renderer};
 }
 
 constexpr const char* flat_marker_script = "document.documentElement.dataset.compositing = \"off\";";

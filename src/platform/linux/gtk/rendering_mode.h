@@ -1,8 +1,7 @@
 #pragma once
-// How the page views draw. WebKit composites the window's frames on the GL renderer, a software
-// one (llvmpipe and its kind) included: without compositing WebKitGTK 2.50 stops giving a long
-// page its animation frames. The compositor redraws only the damaged parts of a frame. Only
-// without any GL renderer do the views draw without compositing.
+// How the page views draw. WebKit composites the window's frames on a hardware GL renderer, and
+// redraws only the damaged parts of a frame there. On a software renderer (llvmpipe and its kind)
+// or without any GL renderer the views draw without compositing.
 #include <webkit2/webkit2.h>
 
 #include <string_view>
