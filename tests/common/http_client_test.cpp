@@ -1,7 +1,7 @@
 #include "common/http_client.h"
 
-#include "common/loopback_http.h"
 #include "support/free_port.h"
+#include "support/loopback_http.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>

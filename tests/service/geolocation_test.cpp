@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "common/loopback_http.h"
 #include "platform/os_info.h"
+#include "support/loopback_http.h"
 #include "support/run_task.h"
 
 namespace ludora::service {

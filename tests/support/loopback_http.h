@@ -1,7 +1,7 @@
 #pragma once
-// A small HTTP/1.1 peer on 127.0.0.1 for tests: one thread per connection, one exchange per
-// connection, every request recorded as it arrived. Handlers write the answer themselves, so a
-// test can also answer badly (cut bodies, silence, endless bodies).
+// The scripted HTTP/1.1 peer of the native tests, on 127.0.0.1: one thread per connection, one
+// exchange per connection, every request recorded as it arrived. Handlers write the answer
+// themselves, so a test can also answer badly (cut bodies, silence, slow or endless bodies).
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -30,23 +30,21 @@ struct Received {
   unsigned short remote_port = 0;
 
   std::optional<std::string> header(std::string_view name) const {
-    for (const auto& [n, v] : headers) {
-      if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-          }))
-        return v;
+    for (const auto& [key, value] : headers) {
+      if (same_name(key, name)) return value;
     }
     return std::nullopt;
   }
   std::size_t header_count(std::string_view name) const {
-    std::size_t n = 0;
-    for (const auto& [key, value] : headers) {
-      if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-          }))
-        ++n;
-    }
-    return n;
+    return static_cast<std::size_t>(std::count_if(headers.begin(), headers.end(),
+                                                  [&](const auto& header) { return same_name(header.first, name); }));
+  }
+
+ private:
+  static bool same_name(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
   }
 };
 
@@ -59,14 +57,20 @@ class Reply {
     asio::write(socket_, asio::buffer(bytes.data(), bytes.size()), error);
     return !error;
   }
+  // The status line and headers of an answer whose body of `length` bytes the test then writes
+  // itself, at its own pace or only in part.
+  bool head(int status, std::string_view content_type, std::size_t length,
+            const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+    std::string text = "HTTP/1.1 " + std::to_string(status) +
+                       " X\r\nConnection: close\r\nContent-Length: " + std::to_string(length) + "\r\n";
+    if (!content_type.empty()) text += "Content-Type: " + std::string(content_type) + "\r\n";
+    for (const auto& [name, value] : extra) text += name + ": " + value + "\r\n";
+    text += "\r\n";
+    return write(text);
+  }
   bool send(int status, std::string_view content_type, std::string_view body,
             const std::vector<std::pair<std::string, std::string>>& extra = {}) {
-    std::string head = "HTTP/1.1 " + std::to_string(status) +
-                       " X\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
-    if (!content_type.empty()) head += "Content-Type: " + std::string(content_type) + "\r\n";
-    for (const auto& [name, value] : extra) head += name + ": " + value + "\r\n";
-    head += "\r\n";
-    return write(head) && write(body);
+    return head(status, content_type, body.size(), extra) && write(body);
   }
 
   // Says nothing and waits until the client goes or the peer is torn down.
