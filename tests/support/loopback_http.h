@@ -29,6 +29,23 @@ struct Received {
   std::string body;
   unsigned short remote_port = 0;
 
+  // The target without its query.
+  std::string path() const { return target.substr(0, target.find('?')); }
+  // A parameter of the target's query, percent-decoded; empty when it is not there.
+  std::string query(std::string_view name) const {
+    const auto mark = target.find('?');
+    if (mark == std::string::npos) return {};
+    std::string_view rest = std::string_view(target).substr(mark + 1);
+    while (!rest.empty()) {
+      const auto end = rest.find('&');
+      const std::string_view pair = rest.substr(0, end);
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+      const auto equals = pair.find('=');
+      if (pair.substr(0, equals) != name) continue;
+      return equals == std::string_view::npos ? std::string() : decoded(pair.substr(equals + 1));
+    }
+    return {};
+  }
   std::optional<std::string> header(std::string_view name) const {
     for (const auto& [key, value] : headers) {
       if (same_name(key, name)) return value;
@@ -41,6 +58,21 @@ struct Received {
   }
 
  private:
+  static std::string decoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '+') {
+        out += ' ';
+      } else if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+                 std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+        out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+        i += 2;
+      } else {
+        out += text[i];
+      }
+    }
+    return out;
+  }
   static bool same_name(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
              return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
@@ -88,10 +120,11 @@ class LoopbackHttp {
  public:
   using Handler = std::function<void(const Received&, Reply&)>;
 
-  explicit LoopbackHttp(Handler handler) : handler_(std::move(handler)) {
+  // On a free port, or on the fixed one a program under test has built in.
+  explicit LoopbackHttp(Handler handler, unsigned short port = 0) : handler_(std::move(handler)) {
     acceptor_.open(tcp::v4());
     acceptor_.set_option(tcp::acceptor::reuse_address(true));
-    acceptor_.bind({asio::ip::make_address("127.0.0.1"), 0});
+    acceptor_.bind({asio::ip::make_address("127.0.0.1"), port});
     acceptor_.listen(4096);
     accept();
     loop_ = std::thread([this] { io_.run(); });
@@ -119,6 +152,7 @@ class LoopbackHttp {
     explicit Connection(tcp::socket s) : socket(std::move(s)) {}
     tcp::socket socket;
     std::thread thread;
+    std::atomic<bool> done{false};
   };
 
   void accept() {
@@ -126,8 +160,18 @@ class LoopbackHttp {
       if (error) return;
       ++accepted_;
       std::lock_guard lock(mutex_);
+      // Connections whose exchange is over go, so that a client polling for minutes (a page)
+      // holds no more threads and sockets than it has exchanges open.
+      connections_.remove_if([](Connection& connection) {
+        if (!connection.done) return false;
+        connection.thread.join();
+        return true;
+      });
       auto& connection = connections_.emplace_back(std::move(socket));
-      connection.thread = std::thread([this, &connection] { serve(connection.socket); });
+      connection.thread = std::thread([this, &connection] {
+        serve(connection.socket);
+        connection.done = true;
+      });
       accept();
     });
   }
