@@ -288,11 +288,21 @@ TEST(Shell, WindowCommandsFromThePage) {
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(only_window_is(shell_process.pid(), 1300, 870));
 
+  // The page is told when its window stops showing and when it shows again: the mark on its
+  // root element, and an event at its document that finds the mark already changed.
+  const std::string marked = "document.documentElement.hasAttribute('data-window-hidden')";
+  EXPECT_EQ(agent.value("main", "window.marks = []; document.addEventListener('windowshownchange', () => marks.push(" +
+                                    marked + ")); " + marked),
+            false);
   EXPECT_EQ(agent.value("main", "call('window_minimize')"), json());
   EXPECT_TRUE(wait_until([&] { return window_state(id).find("_NET_WM_STATE_HIDDEN") != std::string::npos; }, 5s))
       << window_state(id);
+  EXPECT_TRUE(wait_until([&] { return agent.value("main", marked) == json(true); }, 10s));
+  EXPECT_EQ(agent.value("main", "marks.at(-1)"), true);
   shell("xdotool windowactivate " + id + " 2>/dev/null");
   ASSERT_TRUE(wait_until([&] { return window_state(id).find("_NET_WM_STATE_HIDDEN") == std::string::npos; }, 5s));
+  EXPECT_TRUE(wait_until([&] { return agent.value("main", marked) == json(false); }, 10s));
+  EXPECT_EQ(agent.value("main", "marks.at(-1)"), false);
 
   EXPECT_EQ(agent.value("main", "call('window_maximize')"), json());
   EXPECT_TRUE(
