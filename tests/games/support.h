@@ -24,6 +24,7 @@
 #include "core/app.h"
 #include "core/command.h"
 #include "core/settings_store.h"
+#include "support/eventually.h"
 #include "support/free_port.h"
 #include "support/loopback_http.h"
 #include "support/run_task.h"
@@ -36,15 +37,6 @@ using namespace std::chrono_literals;
 
 // Runs a command's task to its answer.
 inline Answer run_command(Task<Answer> task) { return run(std::move(task)); }
-
-// Polls until check holds or a generous deadline passes; for effects in another process.
-inline bool eventually(const std::function<bool()>& check, std::chrono::seconds limit = 15s) {
-  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
-    if (check()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return check();
-}
 
 // nginx from the system, on a free loopback port with its own configuration: not a scripted peer
 // (that is LoopbackHttp) but a production server sending real files as such a server does, big
