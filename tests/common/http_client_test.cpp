@@ -1,7 +1,8 @@
 #include "common/http_client.h"
 
-#include "common/loopback_http.h"
+#include "support/eventually.h"
 #include "support/free_port.h"
+#include "support/loopback_http.h"
 #include "support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -27,20 +28,12 @@ namespace {
 
 using namespace std::chrono_literals;
 using asio::ip::tcp;
+using testing::eventually;
 using testing::free_loopback_port;
 using testing::LoopbackHttp;
 using testing::Received;
 using testing::Reply;
 using testing::run;
-
-// Polls until check holds or a generous deadline passes; for effects in another process or thread.
-bool eventually(const std::function<bool()>& check) {
-  for (auto end = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < end;) {
-    if (check()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return check();
-}
 
 TEST(HttpFetch, SendsDefaultsAndCallerHeadersOnAFreshConnection) {
   LoopbackHttp peer([](const Received&, Reply& reply) { reply.send(200, "text/plain", "ok"); });

@@ -25,10 +25,10 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include "e2e_support.h"
+#include "support/loopback_http.h"
 
 namespace {
 
@@ -36,6 +36,9 @@ using namespace e2e;
 
 using nlohmann::json;
 using namespace std::chrono_literals;
+using ludora::testing::LoopbackHttp;
+using ludora::testing::Received;
+using ludora::testing::Reply;
 using testing::Contains;
 using testing::HasSubstr;
 namespace fs = std::filesystem;
@@ -44,85 +47,7 @@ namespace fs = std::filesystem;
 // collects their outcomes.
 class Agent {
  public:
-  Agent() {
-    auto cors = [](httplib::Response& response) { response.set_header("Access-Control-Allow-Origin", "*"); };
-    server_.set_logger([this](const httplib::Request& request, const httplib::Response&) {
-      std::lock_guard lock(mutex_);
-      ++hits_[request.path];
-    });
-    // Scripts go to the newest document of a name only: a request of a document that was killed
-    // can still be on its way, and what it took would be lost.
-    server_.Get("/next", [this, cors](const httplib::Request& request, httplib::Response& response) {
-      cors(response);
-      std::lock_guard lock(mutex_);
-      const std::string who = request.get_param_value("who");
-      const std::string page = request.get_param_value("page");
-      if (seen_[who].insert(page).second) {
-        newest_[who] = page;
-        ++documents_[who];
-        arrived_.notify_all();
-      }
-      auto& queue = scripts_[who];
-      if (page != newest_[who] || queue.empty()) {
-        response.set_content("", "text/plain");
-        return;
-      }
-      response.set_content(queue.front(), "text/plain");
-      queue.pop_front();
-    });
-    server_.Post("/result", [this, cors](const httplib::Request& request, httplib::Response& response) {
-      cors(response);
-      std::lock_guard lock(mutex_);
-      results_[request.get_param_value("who")].push_back(json::parse(request.body, nullptr, false));
-      arrived_.notify_all();
-    });
-    server_.Get("/file.bin", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content(std::string(300'000, 'x'), "application/octet-stream");
-    });
-    server_.Get("/foreign", [this](const httplib::Request&, httplib::Response& response) {
-      response.set_content(R"(<!doctype html><meta charset="utf-8"><title>foreign</title><script>
-const report = (body) => fetch("/result?who=foreign", { method: "POST", body: JSON.stringify(body) });
-const post = (message) => window.webkit.messageHandlers.ludora.postMessage(message);
-Promise.all([post({ cmd: "get_recent_game", args: {} }), post({ cmd: "plugin:store|load", args: { path: "config.dat" } })])
-  .then((replies) => report({ replies, bridge: typeof window.__LUDORA__ }), (error) => report({ error: String(error) }));
-</script>)",
-                           "text/html");
-    });
-    // The review's page: whatever it can reach it tries from its unload handlers, then it goes
-    // back to the own origin through a redirect.
-    server_.Get("/away", [](const httplib::Request& request, httplib::Response& response) {
-      const std::string marker = request.get_param_value("marker");
-      response.set_content(R"(<!doctype html><meta charset="utf-8"><title>away</title><script>
-const run = () => { try { window.webkit.messageHandlers.ludora.postMessage({ cmd: "start_procedure", args: { path: ")" +
-                               marker + R"(" } }); } catch (error) {} };
-addEventListener("pagehide", run);
-document.addEventListener("visibilitychange", run);
-setTimeout(() => { location.href = "/bounce"; }, 200);
-</script>)",
-                           "text/html");
-    });
-    server_.Get("/bounce", [](const httplib::Request&, httplib::Response& response) {
-      response.status = 302;
-      response.set_header("Location", "ludora://localhost/");
-    });
-    // A download that takes its time, so that its page can go away while it runs.
-    server_.Get("/slow.bin", [](const httplib::Request&, httplib::Response& response) {
-      response.set_content_provider(40 * 1024, "application/octet-stream",
-                                    [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                      std::this_thread::sleep_for(100ms);
-                                      const std::string chunk(1024, 'x');
-                                      sink.write(chunk.data(), chunk.size());
-                                      return offset + chunk.size() <= 40 * 1024;
-                                    });
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-  }
-  ~Agent() {
-    server_.stop();
-    thread_.join();
-  }
-  std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string url() const { return server_.url(""); }
 
   // Runs script in the page "main" or "splash" and gives its outcome {ok, value | error}.
   json run(const std::string& who, const std::string& script, std::chrono::seconds limit = 30s) {
@@ -157,15 +82,80 @@ setTimeout(() => { location.href = "/bounce"; }, 200);
   }
 
  private:
+  void answer(const Received& request, Reply& reply) {
+    const std::string path = request.path();
+    {
+      std::lock_guard lock(mutex_);
+      ++hits_[path];
+    }
+    const std::vector<std::pair<std::string, std::string>> cors = {{"Access-Control-Allow-Origin", "*"}};
+    if (path == "/next") {
+      // Scripts go to the newest document of a name only: a request of a document that was
+      // killed can still be on its way, and what it took would be lost.
+      std::string script;
+      {
+        std::lock_guard lock(mutex_);
+        const std::string who = request.query("who");
+        const std::string page = request.query("page");
+        if (seen_[who].insert(page).second) {
+          newest_[who] = page;
+          ++documents_[who];
+          arrived_.notify_all();
+        }
+        auto& queue = scripts_[who];
+        if (page == newest_[who] && !queue.empty()) {
+          script = queue.front();
+          queue.pop_front();
+        }
+      }
+      reply.send(200, "text/plain", script, cors);
+    } else if (path == "/result" && request.method == "POST") {
+      {
+        std::lock_guard lock(mutex_);
+        results_[request.query("who")].push_back(json::parse(request.body, nullptr, false));
+        arrived_.notify_all();
+      }
+      reply.send(200, "", "", cors);
+    } else if (path == "/file.bin") {
+      reply.send(200, "application/octet-stream", std::string(300'000, 'x'));
+    } else if (path == "/foreign") {
+      reply.send(200, "text/html", R"(<!doctype html><meta charset="utf-8"><title>foreign</title><script>
+const report = (body) => fetch("/result?who=foreign", { method: "POST", body: JSON.stringify(body) });
+const post = (message) => window.webkit.messageHandlers.ludora.postMessage(message);
+Promise.all([post({ cmd: "get_recent_game", args: {} }), post({ cmd: "plugin:store|load", args: { path: "config.dat" } })])
+  .then((replies) => report({ replies, bridge: typeof window.__LUDORA__ }), (error) => report({ error: String(error) }));
+</script>)");
+    } else if (path == "/away") {
+      // The review's page: whatever it can reach it tries from its unload handlers, then it goes
+      // back to the own origin through a redirect.
+      reply.send(200, "text/html",
+                 R"(<!doctype html><meta charset="utf-8"><title>away</title><script>
+const run = () => { try { window.webkit.messageHandlers.ludora.postMessage({ cmd: "start_procedure", args: { path: ")" +
+                     request.query("marker") + R"(" } }); } catch (error) {} };
+addEventListener("pagehide", run);
+document.addEventListener("visibilitychange", run);
+setTimeout(() => { location.href = "/bounce"; }, 200);
+</script>)");
+    } else if (path == "/bounce") {
+      reply.send(302, "", "", {{"Location", "ludora://localhost/"}});
+    } else if (path == "/slow.bin") {
+      // A download that takes its time, so that its page can go away while it runs.
+      const std::string chunk(1024, 'x');
+      reply.head(200, "application/octet-stream", 40 * chunk.size());
+      for (int i = 0; i < 40; ++i) {
+        std::this_thread::sleep_for(100ms);
+        if (!reply.write(chunk)) break;
+      }
+    } else {
+      reply.send(404, "", "");
+    }
+  }
   json wait_result(std::unique_lock<std::mutex>& lock, const std::string& who, std::chrono::seconds limit) {
     if (!arrived_.wait_for(lock, limit, [&] { return !results_[who].empty(); })) return json{{"timeout", who}};
     json result = results_[who].front();
     results_[who].pop_front();
     return result;
   }
-  httplib::Server server_;
-  int port_ = 0;
-  std::thread thread_;
   std::mutex mutex_;
   std::condition_variable arrived_;
   std::map<std::string, std::deque<std::string>> scripts_;
@@ -174,6 +164,8 @@ setTimeout(() => { location.href = "/bounce"; }, 200);
   std::map<std::string, int> documents_;
   std::map<std::string, std::deque<json>> results_;
   std::map<std::string, int> hits_;
+  // Last, so that it is gone before what its answers touch.
+  LoopbackHttp server_{[this](const Received& request, Reply& reply) { answer(request, reply); }};
 };
 
 std::vector<std::string> agent_env(const Agent& agent, const std::string& pages) {
@@ -184,21 +176,12 @@ TEST(Launcher, ShowsTheSplashThenOnlyTheMainWindow) {
   Home home;
   // An update server that takes its time keeps the start-up report back, however loaded the
   // machine is, so the first sight of the program is its splash window.
-  httplib::Server update_server;
-  update_server.Get(".*", [](const httplib::Request&, httplib::Response& response) {
-    std::this_thread::sleep_for(3s);
-    response.status = 404;
-  });
-  ASSERT_TRUE(update_server.bind_to_port("127.0.0.1", 9000));
-  std::thread serving([&] { update_server.listen_after_bind(); });
-  struct Stop {
-    httplib::Server& server;
-    std::thread& thread;
-    ~Stop() {
-      server.stop();
-      thread.join();
-    }
-  } stop{update_server, serving};
+  LoopbackHttp update_server(
+      [](const Received&, Reply& reply) {
+        std::this_thread::sleep_for(3s);
+        reply.send(404, "", "");
+      },
+      9000);
 
   Process launcher(LAUNCHER, home, {}, "launcher");
   // At first sight only the splash window is up.
@@ -305,11 +288,21 @@ TEST(Shell, WindowCommandsFromThePage) {
   std::this_thread::sleep_for(300ms);
   EXPECT_TRUE(only_window_is(shell_process.pid(), 1300, 870));
 
+  // The page is told when its window stops showing and when it shows again: the mark on its
+  // root element, and an event at its document that finds the mark already changed.
+  const std::string marked = "document.documentElement.hasAttribute('data-window-hidden')";
+  EXPECT_EQ(agent.value("main", "window.marks = []; document.addEventListener('windowshownchange', () => marks.push(" +
+                                    marked + ")); " + marked),
+            false);
   EXPECT_EQ(agent.value("main", "call('window_minimize')"), json());
   EXPECT_TRUE(wait_until([&] { return window_state(id).find("_NET_WM_STATE_HIDDEN") != std::string::npos; }, 5s))
       << window_state(id);
+  EXPECT_TRUE(wait_until([&] { return agent.value("main", marked) == json(true); }, 10s));
+  EXPECT_EQ(agent.value("main", "marks.at(-1)"), true);
   shell("xdotool windowactivate " + id + " 2>/dev/null");
   ASSERT_TRUE(wait_until([&] { return window_state(id).find("_NET_WM_STATE_HIDDEN") == std::string::npos; }, 5s));
+  EXPECT_TRUE(wait_until([&] { return agent.value("main", marked) == json(false); }, 10s));
+  EXPECT_EQ(agent.value("main", "marks.at(-1)"), false);
 
   EXPECT_EQ(agent.value("main", "call('window_maximize')"), json());
   EXPECT_TRUE(

@@ -188,13 +188,13 @@ TEST_F(DownloadTest, ProgramsBecomeRunnableByTheirOwnerAndOtherFilesStayAsTheyAr
 // and a later download of the same file fetches it anew.
 TEST_F(DownloadTest, ErrorStatusIsAnErrorAndSavesNothing) {
   for (int status : {404, 503}) {
-    HttpServer server;
     std::atomic<int> requests{0};
-    server.server.Get("/game.exe", [&](const httplib::Request&, httplib::Response& response) {
-      response.status = requests++ == 0 ? status : 200;
-      response.set_content(requests == 1 ? "<html>error page</html>" : "MZ the game", "text/html");
+    LoopbackHttp server([&](const Received&, Reply& reply) {
+      if (requests++ == 0)
+        reply.send(status, "text/html", "<html>error page</html>");
+      else
+        reply.send(200, "text/html", "MZ the game");
     });
-    server.start();
     Outcome refused = download(server.url("/game.exe"), "game.exe");
     EXPECT_EQ(refused.events,
               std::vector<std::string>{download_error_event("下载失败: HTTP " + std::to_string(status))})
@@ -266,37 +266,21 @@ TEST_F(DownloadTest, UnreachableServerIsOneError) {
   EXPECT_TRUE(fs::is_empty(games.path()));
 }
 
-// A server that answers with a length and closes the connection half-way; later requests get
-// the whole body.
-class DroppingServer {
- public:
-  explicit DroppingServer(std::string body) : body_(std::move(body)) {
-    http_.server.Get("/game.exe", [this](const httplib::Request&, httplib::Response& response) {
-      bool drop = requests_++ == 0;
-      response.set_content_provider(body_.size(), "application/octet-stream",
-                                    [this, drop](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                      if (drop && offset >= body_.size() / 2) return false;
-                                      std::size_t end = drop ? body_.size() / 2 : body_.size();
-                                      sink.write(body_.data() + offset, std::min<std::size_t>(end - offset, 8192));
-                                      return true;
-                                    });
-    });
-    http_.start();
-  }
-  std::string url() const { return http_.url("/game.exe"); }
-  int requests() const { return requests_; }
-
- private:
-  std::string body_;
-  std::atomic<int> requests_{0};
-  HttpServer http_;
-};
-
 TEST_F(DownloadTest, DroppedConnectionLeavesNoFileAndIsFetchedAnew) {
   const std::string body = pattern(400000);
-  DroppingServer server(body);
+  // The first answer declares the whole length and the connection closes half-way; later ones
+  // carry the whole body.
+  std::atomic<int> requests{0};
+  LoopbackHttp server([&](const Received&, Reply& reply) {
+    if (requests++ == 0) {
+      reply.head(200, "application/octet-stream", body.size());
+      reply.write(std::string_view(body).substr(0, body.size() / 2));
+    } else {
+      reply.send(200, "application/octet-stream", body);
+    }
+  });
 
-  Outcome broken = download(server.url(), "game.exe");
+  Outcome broken = download(server.url("/game.exe"), "game.exe");
   ASSERT_GE(broken.events.size(), 2u);
   EXPECT_EQ(event_name(broken.events.front()), "downloadStarted");
   EXPECT_EQ(event_name(broken.events.back()), "error");
@@ -309,11 +293,11 @@ TEST_F(DownloadTest, DroppedConnectionLeavesNoFileAndIsFetchedAnew) {
   EXPECT_FALSE(fs::exists(broken.save_path));
   EXPECT_EQ(files_under_root(), std::vector<fs::path>{});
 
-  Outcome again = download(server.url(), "game.exe");
+  Outcome again = download(server.url("/game.exe"), "game.exe");
   EXPECT_EQ(event_name(again.events.front()), "downloadStarted");
   EXPECT_EQ(event_name(again.events.back()), "downloadFinished");
   EXPECT_EQ(read_file(again.save_path), body);
-  EXPECT_EQ(server.requests(), 2);
+  EXPECT_EQ(requests, 2);
 }
 
 TEST_F(DownloadTest, LeftoverTemporaryFileIsStartedAfresh) {
@@ -401,22 +385,12 @@ TEST_F(DownloadTest, AGameDirectoryOthersMayWriteToIsNotUsed) {
 }
 
 TEST_F(DownloadTest, StalledBodyEndsWithAnError) {
-  HttpServer server;
-  std::atomic<bool> release{false};
-  server.server.Get("/slow.exe", [&](const httplib::Request&, httplib::Response& response) {
-    response.set_content_provider(1000, "application/octet-stream",
-                                  [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                    if (offset == 0) {
-                                      sink.write("0123456789", 10);
-                                      return true;
-                                    }
-                                    while (!release) std::this_thread::sleep_for(10ms);
-                                    return false;
-                                  });
+  LoopbackHttp server([](const Received&, Reply& reply) {
+    reply.head(200, "application/octet-stream", 1000);
+    reply.write("0123456789");
+    reply.hold();
   });
-  server.start();
   Outcome result = download(server.url("/slow.exe"), "slow.exe", "1", std::chrono::milliseconds(500));
-  release = true;
   ASSERT_FALSE(result.events.empty());
   EXPECT_EQ(event_name(result.events.back()), "error");
   EXPECT_FALSE(fs::exists(result.save_path));
@@ -467,20 +441,15 @@ TEST_F(DownloadTest, FinishedOnlyAfterTheLastByteIsWritten) {
 
 // Two calls for one save path at once: one request, the second answers from the finished file.
 TEST_F(DownloadTest, SecondCallForTheSamePathWaitsForTheFirst) {
-  HttpServer server;
   std::atomic<int> requests{0};
   std::atomic<bool> release{false};
   const std::string body = pattern(50000);
-  server.server.Get("/same.exe", [&](const httplib::Request&, httplib::Response& response) {
+  LoopbackHttp server([&](const Received&, Reply& reply) {
     ++requests;
-    response.set_content_provider(body.size(), "application/octet-stream",
-                                  [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                    while (!release) std::this_thread::sleep_for(5ms);
-                                    sink.write(body.data() + offset, body.size() - offset);
-                                    return true;
-                                  });
+    reply.head(200, "application/octet-stream", body.size());
+    while (!release) std::this_thread::sleep_for(5ms);
+    reply.write(body);
   });
-  server.start();
 
   auto first = std::make_shared<RecordingChannel>();
   auto second = std::make_shared<RecordingChannel>();

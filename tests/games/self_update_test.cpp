@@ -63,7 +63,6 @@ class SelfUpdateTest : public ::testing::Test {
   fs::path program_dir = dir.path() / "bin";
   fs::path mark = dir.path() / "started";
   fs::path new_exe = program_dir / "TevrinLudora2.3.0.exe";
-  HttpServer server;
   std::mutex mutex;
   std::string manifest;
   std::string release;  // body served at /release
@@ -73,30 +72,32 @@ class SelfUpdateTest : public ::testing::Test {
   std::vector<std::string> requested;
   std::atomic<int> exit_code{-1};
   std::atomic<int> shortcuts{0};
+  // Last, so that it is gone before the members its answers read.
+  LoopbackHttp server{[this](const Received& request, Reply& reply) { answer(request, reply); }};
 
-  void SetUp() override {
-    fs::create_directories(program_dir);
-    server.server.Get("/latest.json", [this](const httplib::Request&, httplib::Response& response) {
-      std::lock_guard lock(mutex);
-      requested.push_back("/latest.json");
-      response.status = manifest_status;
-      response.set_content(manifest, "application/json");
-    });
-    server.server.Get("/release", [this](const httplib::Request&, httplib::Response& response) {
-      std::lock_guard lock(mutex);
-      requested.push_back("/release");
-      response.status = release_status;
-      auto body = std::make_shared<std::string>(release);
-      bool drop = drop_release;
-      response.set_content_provider(body->size(), "application/octet-stream",
-                                    [body, drop](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                      if (drop && offset > 0) return false;
-                                      std::size_t size = drop ? body->size() / 2 : body->size() - offset;
-                                      sink.write(body->data() + offset, size);
-                                      return true;
-                                    });
-    });
-    server.start();
+  void SetUp() override { fs::create_directories(program_dir); }
+
+  void answer(const Received& request, Reply& reply) {
+    std::unique_lock lock(mutex);
+    if (request.target == "/latest.json") {
+      requested.push_back(request.target);
+      const std::string body = manifest;
+      const int status = manifest_status;
+      lock.unlock();
+      reply.send(status, "application/json", body);
+    } else if (request.target == "/release") {
+      requested.push_back(request.target);
+      const std::string body = release;
+      const int status = release_status;
+      const bool drop = drop_release;
+      lock.unlock();
+      // A dropped release declares its whole length and the connection closes half-way.
+      reply.head(status, "application/octet-stream", body.size());
+      reply.write(drop ? std::string_view(body).substr(0, body.size() / 2) : body);
+    } else {
+      lock.unlock();
+      reply.send(404, "", "");
+    }
   }
 
   // The release script signed as version of product; padding after its last line makes it big.
@@ -208,24 +209,14 @@ TEST_F(SelfUpdateTest, BrokenManifestsFail) {
 
 // A server that never finishes answering must not hold the start-up for ever.
 TEST_F(SelfUpdateTest, SlowManifestAndStalledReleaseAreBounded) {
-  HttpServer slow;
-  std::atomic<bool> release_server{false};
-  slow.server.Get("/latest.json", [&](const httplib::Request&, httplib::Response& response) {
-    while (!release_server) std::this_thread::sleep_for(10ms);
-    response.set_content("{}", "application/json");
+  // The manifest never comes; the release stops after its first line.
+  LoopbackHttp slow([](const Received& request, Reply& reply) {
+    if (request.target == "/release") {
+      reply.head(200, "application/octet-stream", 1000);
+      reply.write("#!/bin/sh\n");
+    }
+    reply.hold();
   });
-  slow.server.Get("/release", [&](const httplib::Request&, httplib::Response& response) {
-    response.set_content_provider(1000, "application/octet-stream",
-                                  [&](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                                    if (offset == 0) {
-                                      sink.write("#!/bin/sh\n", 10);
-                                      return true;
-                                    }
-                                    while (!release_server) std::this_thread::sleep_for(10ms);
-                                    return false;
-                                  });
-  });
-  slow.start();
 
   UpdateSettings s = settings(slow.url("/latest.json"));
   s.manifest_limit = 300ms;
@@ -237,7 +228,6 @@ TEST_F(SelfUpdateTest, SlowManifestAndStalledReleaseAreBounded) {
   s = settings();
   s.release_stall_limit = 300ms;
   outcome = run(check_update(std::move(s)));
-  release_server = true;
   ASSERT_FALSE(outcome.ok());
   EXPECT_FALSE(outcome.error().empty());
   EXPECT_EQ(files_in_program_dir(), std::vector<std::string>{});

@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <httplib.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 
@@ -25,7 +24,9 @@
 #include "core/app.h"
 #include "core/command.h"
 #include "core/settings_store.h"
+#include "support/eventually.h"
 #include "support/free_port.h"
+#include "support/loopback_http.h"
 #include "support/run_task.h"
 #include "support/temp_dir.h"
 
@@ -37,39 +38,10 @@ using namespace std::chrono_literals;
 // Runs a command's task to its answer.
 inline Answer run_command(Task<Answer> task) { return run(std::move(task)); }
 
-// Polls until check holds or a generous deadline passes; for effects in another process.
-inline bool eventually(const std::function<bool()>& check, std::chrono::seconds limit = 15s) {
-  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
-    if (check()) return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return check();
-}
-
-class HttpServer {
- public:
-  httplib::Server server;
-
-  void start() {
-    port_ = server.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::sleep_for(1ms);
-  }
-  ~HttpServer() {
-    server.stop();
-    if (thread_.joinable()) thread_.join();
-  }
-  int port() const { return port_; }
-  std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-
- private:
-  int port_ = 0;
-  std::thread thread_;
-};
-
-// nginx from the system as a real peer, on a free loopback port with its own configuration:
-// files under www/ with their declared length, files under www/chunked/ sent chunked (SSI
-// processing drops the length).
+// nginx from the system, on a free loopback port with its own configuration: not a scripted peer
+// (that is LoopbackHttp) but a production server sending real files as such a server does, big
+// ones included. Files under www/ go with their declared length, files under www/chunked/ chunked
+// (SSI processing drops the length).
 class Nginx {
  public:
   Nginx() {

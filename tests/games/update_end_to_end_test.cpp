@@ -60,21 +60,22 @@ TEST(SelfUpdateEndToEnd, NewCopyReplacesTheOldOne) {
       platform::sign_release(publisher.private_pem, probe, dir.path() / "release", "TevrinLudora", "2.3.0").ok());
   const std::string release = read_file(dir.path() / "release");
 
-  HttpServer server;
   std::atomic<int> manifests{0};
   std::atomic<int> downloads{0};
-  server.server.Get("/ludora/v2/latest.json", [&](const httplib::Request&, httplib::Response& response) {
-    // The first start sees the newer release; the new copy, of the same build, sees its own.
-    const char* version = manifests++ == 0 ? "2.3.0" : "2.2.0";
-    response.set_content(std::string(R"({"ludora":{"TevrinLudora":{"version":")") + version + R"(","url":")" +
-                             server.url("/TevrinLudora2.3.0.exe") + R"("}}})",
-                         "application/json");
+  LoopbackHttp server([&](const Received& request, Reply& reply) {
+    if (request.target == "/ludora/v2/latest.json") {
+      // The first start sees the newer release; the new copy, of the same build, sees its own.
+      const char* version = manifests++ == 0 ? "2.3.0" : "2.2.0";
+      reply.send(200, "application/json",
+                 std::string(R"({"ludora":{"TevrinLudora":{"version":")") + version + R"(","url":")" +
+                     server.url("/TevrinLudora2.3.0.exe") + R"("}}})");
+    } else if (request.target == "/TevrinLudora2.3.0.exe") {
+      ++downloads;
+      reply.send(200, "application/octet-stream", release);
+    } else {
+      reply.send(404, "", "");
+    }
   });
-  server.server.Get("/TevrinLudora2.3.0.exe", [&](const httplib::Request&, httplib::Response& response) {
-    ++downloads;
-    response.set_content(release, "application/octet-stream");
-  });
-  server.start();
 
   const fs::path output = dir.path() / "output.txt";
   const fs::path home = dir.path() / "home";

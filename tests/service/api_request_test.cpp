@@ -5,8 +5,8 @@
 #include <atomic>
 #include <mutex>
 
-#include "common/loopback_http.h"
 #include "support/free_port.h"
+#include "support/loopback_http.h"
 #include "support/run_task.h"
 
 namespace ludora::service {

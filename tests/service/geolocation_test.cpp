@@ -4,8 +4,9 @@
 
 #include <fstream>
 
-#include "common/loopback_http.h"
 #include "platform/os_info.h"
+#include "support/free_port.h"
+#include "support/loopback_http.h"
 #include "support/run_task.h"
 
 namespace ludora::service {
@@ -64,12 +65,7 @@ TEST(GetUserIp, AnswersWithOneOfThreeEnvelopes) {
 }
 
 TEST(GetUserIp, AnUnreachableOrSilentServiceGivesStatus500) {
-  std::string refused;
-  {
-    asio::io_context io;
-    asio::ip::tcp::acceptor probe(io, {asio::ip::make_address("127.0.0.1"), 0});
-    refused = "http://127.0.0.1:" + std::to_string(probe.local_endpoint().port()) + "/json/";
-  }
+  const std::string refused = "http://127.0.0.1:" + std::to_string(testing::free_loopback_port()) + "/json/";
   EXPECT_EQ(run(get_user_ip(Endpoint{refused})), kUnreachable);
 
   LoopbackHttp silent([](const Received&, Reply& reply) { reply.hold(); });

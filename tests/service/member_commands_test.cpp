@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "common/loopback_http.h"
+#include "support/loopback_http.h"
 #include "support/run_task.h"
 
 namespace ludora::service {

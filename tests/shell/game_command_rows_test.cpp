@@ -102,13 +102,11 @@ TEST(GameCommandRows, ThroughTheDispatcher) {
 // Names whose save folder would not be a folder inside game/ or tool/, and names the system
 // would cut short at a NUL, are refused before anything is requested or created.
 TEST(GameCommandRows, DownloadRefusesNamesThatLeaveTheirFolder) {
-  HttpServer server;
   std::atomic<int> requests = 0;
-  server.server.Get(R"(/.*)", [&](const httplib::Request&, httplib::Response& response) {
+  LoopbackHttp server([&](const Received&, Reply& reply) {
     ++requests;
-    response.set_content("MZ", "application/octet-stream");
+    reply.send(200, "application/octet-stream", "MZ");
   });
-  server.start();
   AppFixture fixture;
   TempDir games;
   const fs::path root = games.path() / "root";

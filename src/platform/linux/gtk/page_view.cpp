@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "common/log.h"
+#include "page_scripts.h"
 #include "platform/linux/gtk/page_view_batch.h"
 #include "platform/linux/gtk/page_view_scripts.h"
 #include "platform/linux/gtk/rendering_mode.h"
@@ -177,11 +178,8 @@ void PageView::set_window_shown(bool shown) {
 
 void PageView::tell_window_shown() {
   if (view_ == nullptr) return;
-  const std::string script = std::string(
-                                 "(() => { const root = document.documentElement; if (!root) return; "
-                                 "root.toggleAttribute('data-window-hidden', ") +
-                             (window_shown_ ? "false" : "true") +
-                             "); document.dispatchEvent(new Event('windowshownchange')); })()";
+  std::string script(page_scripts::window_shown);
+  script += window_shown_ ? "(false)" : "(true)";
   webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 

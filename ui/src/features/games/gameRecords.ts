@@ -1,7 +1,7 @@
 // The service's game objects and the rules by which lists of them are built, filtered and
 // prepared for the pages.
 
-import { readCode, readList, readText } from "@/lib/types";
+import { isObject, readCode, readList, readText } from "@/lib/types";
 
 interface GamePicture {
   url: string;
@@ -39,13 +39,11 @@ export const gameTabs: { key: GameTab; title: string }[] = [
   { key: "new", title: "最新上架" },
 ];
 
-const isRecord = (value: unknown): value is Record<string, unknown> => typeof value === "object" && value !== null && !Array.isArray(value);
-
 const gameTexts = ["name", "yxms", "gameclass_id", "thumbnail", "tag_r_img", "bs", "content", "downs", "down", "web"] as const;
 const gameCodes = ["gamelist_id", "isad", "hot", "showtime", "otime", "show_r_tag"] as const;
 
 function readPicture(value: unknown): GamePicture | null {
-  return isRecord(value) ? { url: readText(value.url), name: readText(value.name) } : null;
+  return isObject(value) ? { url: readText(value.url), name: readText(value.name) } : null;
 }
 
 /**
@@ -53,7 +51,7 @@ function readPicture(value: unknown): GamePicture | null {
  * unchanged. None for an answer that is no object.
  */
 export function readGame(value: unknown): GameRecord | null {
-  if (!isRecord(value)) return null;
+  if (!isObject(value)) return null;
   const game: GameRecord = { ...value, gamelist_id: readCode(value.gamelist_id) };
   for (const field of gameTexts) game[field] = readText(value[field]);
   for (const field of gameCodes) game[field] = readCode(value[field]);
@@ -74,7 +72,7 @@ export interface CarouselEntry {
 
 /** A slideshow entry of a `get_carousel_list` answer, its picture path made an address. */
 export function readCarouselEntry(value: unknown, baseUrl: string): CarouselEntry | null {
-  if (!isRecord(value)) return null;
+  if (!isObject(value)) return null;
   return {
     gamelist_id: readCode(value.gamelist_id),
     name: readText(value.name),

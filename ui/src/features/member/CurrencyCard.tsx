@@ -9,8 +9,8 @@ import { toast } from "@/lib/toast";
 import { isObject, looseNumber, readList } from "@/lib/types";
 import type { MemberRecord } from "@/state/member";
 import { useRefresh } from "@/state/refresh";
-import { tellResult } from "@/state/serviceCall";
 import { SiteConfig } from "@/state/siteConfig";
+import { useMemberAction } from "@/state/useMemberAction";
 import { claimDailyGift, loadExchangeGames } from "./api";
 import { InviteDialog } from "./InviteDialog";
 import { cardFrame, MemberTooltip } from "./ProfileCard";
@@ -75,7 +75,7 @@ export function CurrencyCard({ user, setRefreshStatus }: CurrencyCardProps) {
   const [exchangeOpen, setExchangeOpen] = useState(false);
   const [games, setGames] = useState<Record<string, unknown>[]>([]);
   const [loadingGames, setLoadingGames] = useState(false);
-  const [claiming, setClaiming] = useState(false);
+  const { busy: claiming, run: claimGift } = useMemberAction(claimDailyGift);
   const gift = dailyGiftState(user);
 
   const reload = () => {
@@ -94,13 +94,6 @@ export function CurrencyCard({ user, setRefreshStatus }: CurrencyCardProps) {
       setExchangeOpen(true);
     } else toast.error(failureText(result));
     setLoadingGames(false);
-  };
-
-  const claimGift = async () => {
-    setClaiming(true);
-    const claimed = tellResult(await claimDailyGift());
-    setClaiming(false);
-    if (claimed) refreshContent();
   };
 
   return (

@@ -5,15 +5,14 @@ import { closeSoon } from "@/lib/closeSoon";
 import { modalMotion } from "@/lib/motion";
 import { toast } from "@/lib/toast";
 import { looseNumber } from "@/lib/types";
-import { useRefresh } from "@/state/refresh";
-import { tellResult } from "@/state/serviceCall";
 import { SiteConfig } from "@/state/siteConfig";
+import { useMemberAction } from "@/state/useMemberAction";
 import { bindInviteCode } from "./api";
 import { fieldClasses } from "./formRecord";
 
 /** Binds an invite code while the site's invite programme runs. */
 export function InviteDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpenChange: (open: boolean) => void }) {
-  const { refreshContent } = useRefresh();
+  const { run: bind } = useMemberAction(bindInviteCode);
   // Kept across closes; only a rebuild of the page clears it.
   const [code, setCode] = useState("");
   const programme = SiteConfig.dist;
@@ -31,10 +30,7 @@ export function InviteDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpen
       toast.error("请输入邀请码..");
       return;
     }
-    const bound = tellResult(await bindInviteCode(code));
-    if (!bound) return;
-    closeSoon(onOpenChange);
-    refreshContent();
+    if (await bind(code)) closeSoon(onOpenChange);
   };
 
   return (

@@ -5,9 +5,8 @@ import { TitledModal } from "@/components/TitledModal";
 import { closeSoon } from "@/lib/closeSoon";
 import { scaleMotion } from "@/lib/motion";
 import { toast } from "@/lib/toast";
-import { useRefresh } from "@/state/refresh";
-import { tellResult } from "@/state/serviceCall";
 import { currentMemberId } from "@/state/member";
+import { useMemberAction } from "@/state/useMemberAction";
 import { bindMobile, sendVerifyCode } from "./api";
 import { fieldClasses } from "./formRecord";
 import { useCountdown } from "./useCountdown";
@@ -34,9 +33,8 @@ interface MobileDialogProps {
 
 /** Binds or changes the member's mobile number with a code sent by SMS. */
 export function MobileDialog({ model, isOpen, onOpenChange }: MobileDialogProps) {
-  const { refreshContent } = useRefresh();
   const [record, setRecord] = useState<MobileRecord>(() => freshRecord(model));
-  const [submitting, setSubmitting] = useState(false);
+  const { busy: submitting, run: bind } = useMemberAction(bindMobile);
   const countdown = useCountdown(60);
 
   // Every opening starts a new record; the countdown carries on.
@@ -72,12 +70,7 @@ export function MobileDialog({ model, isOpen, onOpenChange }: MobileDialogProps)
       toast.error("请先获取手机短信验证码.!");
       return;
     }
-    setSubmitting(true);
-    const bound = tellResult(await bindMobile(sent));
-    setSubmitting(false);
-    if (!bound) return;
-    onOpenChange(false);
-    refreshContent();
+    if (await bind(sent)) onOpenChange(false);
   };
 
   return (

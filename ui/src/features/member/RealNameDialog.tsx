@@ -5,9 +5,8 @@ import { TitledModal } from "@/components/TitledModal";
 import { closeSoon } from "@/lib/closeSoon";
 import { modalMotion } from "@/lib/motion";
 import { toast } from "@/lib/toast";
-import { useRefresh } from "@/state/refresh";
-import { tellResult } from "@/state/serviceCall";
 import { currentMemberId } from "@/state/member";
+import { useMemberAction } from "@/state/useMemberAction";
 import { verifyRealName } from "./api";
 import { fieldClasses } from "./formRecord";
 
@@ -38,10 +37,9 @@ const freshRecord = (): RealNameRecord => ({ memberlist_id: currentMemberId(), r
 
 /** The real-name notice (its open flag is the host's), then the anti-addiction form of its own. */
 export function RealNameDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOpenChange: (open: boolean) => void }) {
-  const { refreshContent } = useRefresh();
   const [formOpen, setFormOpen] = useState(false);
   const [record, setRecord] = useState<RealNameRecord>(freshRecord);
-  const [submitting, setSubmitting] = useState(false);
+  const { busy: submitting, run: verify } = useMemberAction(verifyRealName);
 
   const [wasOpen, setWasOpen] = useState(isOpen);
   if (isOpen !== wasOpen) {
@@ -55,12 +53,7 @@ export function RealNameDialog({ isOpen, onOpenChange }: { isOpen: boolean; onOp
       toast.error(failed[2]);
       return;
     }
-    setSubmitting(true);
-    const verified = tellResult(await verifyRealName(record));
-    setSubmitting(false);
-    if (!verified) return;
-    closeSoon(onOpenChange);
-    refreshContent();
+    if (await verify(record)) closeSoon(onOpenChange);
   };
 
   return (

@@ -9,8 +9,7 @@ import separator from "@/assets/pictures/streak-separator.svg";
 import { mergeClasses } from "@/lib/mergeClasses";
 import { tooltipMotion } from "@/lib/motion";
 import { useUserStore } from "@/state/member";
-import { useRefresh } from "@/state/refresh";
-import { tellResult } from "@/state/serviceCall";
+import { useMemberAction } from "@/state/useMemberAction";
 import { signInToday } from "./api";
 import { canSignToday, streakRewards, weekDays, type Connector, type SignInEntry } from "./signIn";
 
@@ -24,17 +23,10 @@ function SignedTile() {
 /** The week's seven days, the streak rewards behind the expander, and the sign button. */
 export function SignInStrip({ signInfo }: { signInfo: SignInEntry[] }) {
   const isign = useUserStore((s) => s.userData.isign);
-  const { refreshContent } = useRefresh();
   const [expanded, setExpanded] = useState(false);
-  const [signing, setSigning] = useState(false);
   const days = weekDays(signInfo, isign);
 
-  const sign = async () => {
-    setSigning(true);
-    const signed = tellResult(await signInToday());
-    setSigning(false);
-    if (signed) refreshContent();
-  };
+  const { busy: signing, run: sign } = useMemberAction(signInToday);
 
   return (
     <div className="flex flex-col items-center py-[17px]" data-testid="sign-in-strip">

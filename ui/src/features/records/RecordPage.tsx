@@ -1,25 +1,24 @@
-import { useCallback, useMemo, useState } from "react";
+import { useCallback, useMemo } from "react";
 import { Chip } from "@heroui/react";
 import { ExclamationCircleOutlined } from "@ant-design/icons";
 import { PagedTable, type PagedRow } from "@/components/PagedTable";
 import { SectionCard } from "@/components/SectionCard";
 import { formatTime } from "@/lib/time";
 import { readFlatRecord } from "@/lib/types";
-import { useRefresh } from "@/state/refresh";
-import { tellResult } from "@/state/serviceCall";
+import { useMemberAction } from "@/state/useMemberAction";
 import { useRefreshedList } from "@/state/useRefreshedList";
 import { claimTransferReward, loadRecords } from "./api";
 import { recordPages, type RecordKind } from "./recordKinds";
 
 type RecordRow = Record<string, any>;
 
+const claimRowReward = (row: PagedRow) => claimTransferReward(row.id);
+
 const claimHint = "如需领取转区返利,请点击表格最右侧的 领取 按钮已领取转区返利.";
 
 /** One kind of the member's records in a paged table, loaded at mount and at every page refresh. */
 export function RecordPage({ kind }: { kind: RecordKind }) {
   const shape = recordPages[kind];
-  const { refreshContent } = useRefresh();
-  const [claiming, setClaiming] = useState(false);
 
   const load = useCallback(() => loadRecords(kind), [kind]);
   const prepare = useCallback(
@@ -32,14 +31,7 @@ export function RecordPage({ kind }: { kind: RecordKind }) {
   );
   const { items, loading } = useRefreshedList(load, prepare, shape.failure);
 
-  const claim = useCallback(
-    async (row: PagedRow) => {
-      setClaiming(true);
-      if (tellResult(await claimTransferReward(row.id))) refreshContent();
-      setClaiming(false);
-    },
-    [refreshContent],
-  );
+  const { busy: claiming, run: claim } = useMemberAction(claimRowReward);
   const claims = useMemo(() => ({ claim, claiming }), [claim, claiming]);
   const renderCell = useCallback((row: PagedRow, key: string) => (shape.cells[key] ? shape.cells[key](row, claims) : row[key]), [shape, claims]);
 

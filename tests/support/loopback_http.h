@@ -1,7 +1,7 @@
 #pragma once
-// A small HTTP/1.1 peer on 127.0.0.1 for tests: one thread per connection, one exchange per
-// connection, every request recorded as it arrived. Handlers write the answer themselves, so a
-// test can also answer badly (cut bodies, silence, endless bodies).
+// The scripted HTTP/1.1 peer of the native tests, on 127.0.0.1: one thread per connection, one
+// exchange per connection, every request recorded as it arrived. Handlers write the answer
+// themselves, so a test can also answer badly (cut bodies, silence, slow or endless bodies).
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -29,24 +29,54 @@ struct Received {
   std::string body;
   unsigned short remote_port = 0;
 
+  // The target without its query.
+  std::string path() const { return target.substr(0, target.find('?')); }
+  // A parameter of the target's query, percent-decoded; empty when it is not there.
+  std::string query(std::string_view name) const {
+    const auto mark = target.find('?');
+    if (mark == std::string::npos) return {};
+    std::string_view rest = std::string_view(target).substr(mark + 1);
+    while (!rest.empty()) {
+      const auto end = rest.find('&');
+      const std::string_view pair = rest.substr(0, end);
+      rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
+      const auto equals = pair.find('=');
+      if (pair.substr(0, equals) != name) continue;
+      return equals == std::string_view::npos ? std::string() : decoded(pair.substr(equals + 1));
+    }
+    return {};
+  }
   std::optional<std::string> header(std::string_view name) const {
-    for (const auto& [n, v] : headers) {
-      if (n.size() == name.size() && std::equal(n.begin(), n.end(), name.begin(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-          }))
-        return v;
+    for (const auto& [key, value] : headers) {
+      if (same_name(key, name)) return value;
     }
     return std::nullopt;
   }
   std::size_t header_count(std::string_view name) const {
-    std::size_t n = 0;
-    for (const auto& [key, value] : headers) {
-      if (key.size() == name.size() && std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-          }))
-        ++n;
+    return static_cast<std::size_t>(std::count_if(headers.begin(), headers.end(),
+                                                  [&](const auto& header) { return same_name(header.first, name); }));
+  }
+
+ private:
+  static std::string decoded(std::string_view text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '+') {
+        out += ' ';
+      } else if (text[i] == '%' && i + 2 < text.size() && std::isxdigit(static_cast<unsigned char>(text[i + 1])) &&
+                 std::isxdigit(static_cast<unsigned char>(text[i + 2]))) {
+        out += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+        i += 2;
+      } else {
+        out += text[i];
+      }
     }
-    return n;
+    return out;
+  }
+  static bool same_name(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+             return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
   }
 };
 
@@ -59,14 +89,20 @@ class Reply {
     asio::write(socket_, asio::buffer(bytes.data(), bytes.size()), error);
     return !error;
   }
+  // The status line and headers of an answer whose body of `length` bytes the test then writes
+  // itself, at its own pace or only in part.
+  bool head(int status, std::string_view content_type, std::size_t length,
+            const std::vector<std::pair<std::string, std::string>>& extra = {}) {
+    std::string text = "HTTP/1.1 " + std::to_string(status) +
+                       " X\r\nConnection: close\r\nContent-Length: " + std::to_string(length) + "\r\n";
+    if (!content_type.empty()) text += "Content-Type: " + std::string(content_type) + "\r\n";
+    for (const auto& [name, value] : extra) text += name + ": " + value + "\r\n";
+    text += "\r\n";
+    return write(text);
+  }
   bool send(int status, std::string_view content_type, std::string_view body,
             const std::vector<std::pair<std::string, std::string>>& extra = {}) {
-    std::string head = "HTTP/1.1 " + std::to_string(status) +
-                       " X\r\nConnection: close\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
-    if (!content_type.empty()) head += "Content-Type: " + std::string(content_type) + "\r\n";
-    for (const auto& [name, value] : extra) head += name + ": " + value + "\r\n";
-    head += "\r\n";
-    return write(head) && write(body);
+    return head(status, content_type, body.size(), extra) && write(body);
   }
 
   // Says nothing and waits until the client goes or the peer is torn down.
@@ -84,10 +120,11 @@ class LoopbackHttp {
  public:
   using Handler = std::function<void(const Received&, Reply&)>;
 
-  explicit LoopbackHttp(Handler handler) : handler_(std::move(handler)) {
+  // On a free port, or on the fixed one a program under test has built in.
+  explicit LoopbackHttp(Handler handler, unsigned short port = 0) : handler_(std::move(handler)) {
     acceptor_.open(tcp::v4());
     acceptor_.set_option(tcp::acceptor::reuse_address(true));
-    acceptor_.bind({asio::ip::make_address("127.0.0.1"), 0});
+    acceptor_.bind({asio::ip::make_address("127.0.0.1"), port});
     acceptor_.listen(4096);
     accept();
     loop_ = std::thread([this] { io_.run(); });
@@ -115,6 +152,7 @@ class LoopbackHttp {
     explicit Connection(tcp::socket s) : socket(std::move(s)) {}
     tcp::socket socket;
     std::thread thread;
+    std::atomic<bool> done{false};
   };
 
   void accept() {
@@ -122,8 +160,18 @@ class LoopbackHttp {
       if (error) return;
       ++accepted_;
       std::lock_guard lock(mutex_);
+      // Connections whose exchange is over go, so that a client polling for minutes (a page)
+      // holds no more threads and sockets than it has exchanges open.
+      connections_.remove_if([](Connection& connection) {
+        if (!connection.done) return false;
+        connection.thread.join();
+        return true;
+      });
       auto& connection = connections_.emplace_back(std::move(socket));
-      connection.thread = std::thread([this, &connection] { serve(connection.socket); });
+      connection.thread = std::thread([this, &connection] {
+        serve(connection.socket);
+        connection.done = true;
+      });
       accept();
     });
   }
