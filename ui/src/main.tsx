@@ -34,7 +34,7 @@ installIconSprite();
 export const root = createRoot(document.getElementById("root")!);
 root.render(
   <StrictMode>
-    <BrowserRouter>
+    <BrowserRouter useTransitions={false}>
       <AppProviders>
         <RefreshProvider>
           <AppRoot />

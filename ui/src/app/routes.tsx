@@ -1,5 +1,5 @@
-import { lazy, Suspense, useEffect, type ComponentType, type ReactNode } from "react";
-import { Route, Routes, useLocation } from "react-router";
+import { lazy, Suspense, useEffect, useState, type ComponentType, type ReactNode } from "react";
+import { matchPath, Route, Routes, useLocation, type Location } from "react-router";
 import { ErrorBoundary, FailureNotice } from "@/components/ErrorBoundary";
 import { PageLayout } from "@/layout/PageLayout";
 import { HomePage } from "@/pages/HomePage";
@@ -11,13 +11,18 @@ type PageModule = { default: ComponentType };
 // Once the first page has painted, the other chunks are fetched; a page whose chunk is in then
 // draws in the same turn as the press that leads to it, instead of one load later.
 const chunkFetches: (() => Promise<PageModule>)[] = [];
+const pageFetches = new WeakMap<ComponentType, () => Promise<PageModule>>();
+const loadedPages = new WeakSet<ComponentType>();
 
 function lazyPage<K extends string>(load: () => Promise<Record<K, ComponentType>>, name: K) {
   let fetching: Promise<PageModule> | undefined;
   let loaded: PageModule | undefined;
   const fetch = () =>
     (fetching ??= load().then(
-      (module) => (loaded = { default: module[name] }),
+      (module) => {
+        loadedPages.add(page);
+        return (loaded = { default: module[name] });
+      },
       (error: unknown) => {
         // A chunk that failed to come is asked for again on the next try.
         fetching = undefined;
@@ -26,7 +31,9 @@ function lazyPage<K extends string>(load: () => Promise<Record<K, ComponentType>
     ));
   chunkFetches.push(fetch);
   // A thenable that answers at once: React then renders the page without suspending.
-  return lazy(() => (loaded ? ({ then: (resolve: (module: PageModule) => void) => resolve(loaded!) } as Promise<PageModule>) : fetch()));
+  const page: ComponentType = lazy(() => (loaded ? ({ then: (resolve: (module: PageModule) => void) => resolve(loaded!) } as Promise<PageModule>) : fetch()));
+  pageFetches.set(page, fetch);
+  return page;
 }
 
 /** Fetches the chunks of every page; a failed one is left to its page's own load. */
@@ -71,6 +78,30 @@ export const routeTable: { path: string; Page: ComponentType; guarded: boolean }
   { path: "/user/tools", Page: ToolsPage, guarded: true },
 ];
 
+/**
+ * The location the routes draw. A change of page is drawn in the turn of the press that leads to
+ * it, with the page's effects (its data requests) run before the next frame; a page whose chunk is
+ * still to come is drawn once it is in, and the page shown stays until then.
+ */
+function useDrawableLocation(): Location {
+  const location = useLocation();
+  const route = routeTable.find(({ path }) => matchPath(path, location.pathname));
+  const fetch = route && !loadedPages.has(route.Page) ? pageFetches.get(route.Page) : undefined;
+  const [drawn, setDrawn] = useState(location);
+  if (!fetch && drawn !== location) setDrawn(location);
+  useEffect(() => {
+    if (!fetch) return;
+    let current = true;
+    // A chunk that fails is left to the page's own load, which shows the failure.
+    const draw = () => current && setDrawn(location);
+    fetch().then(draw, draw);
+    return () => {
+      current = false;
+    };
+  }, [fetch, location]);
+  return fetch ? drawn : location;
+}
+
 /** A page that fails outside its content still shows the title bar, with the notice below it. */
 function PageBoundary({ children }: { children: ReactNode }) {
   const { pathname } = useLocation();
@@ -89,9 +120,10 @@ function PageBoundary({ children }: { children: ReactNode }) {
 }
 
 export function AppRoutes() {
+  const location = useDrawableLocation();
   return (
     <Suspense fallback={null}>
-      <Routes>
+      <Routes location={location}>
         {routeTable.map(({ path, Page, guarded }) => (
           <Route
             key={path}

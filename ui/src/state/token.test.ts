@@ -81,26 +81,34 @@ describe("member token at rest", () => {
     if (expected === undefined) expect(shell.argsOf("plugin:protect|unprotect")).toEqual([]);
   });
 
-  it("asks the shell once for each stored value, again after a failure, and not at all for the token it saved", async () => {
+  it("reads the entry and unprotects it once until the next write, and asks again after a failure", async () => {
     const { getToken, saveToken } = await fresh();
-    const entries: Record<string, unknown> = { user: { token: "c3RvcmVkLTE=" } };
+    const entries: Record<string, unknown> = { user: { token: "Ym9ya2Vu" } };
     let failures = 1;
     const shell = installFakeShell({
       ...storePlugin(entries),
-      "plugin:protect|unprotect": ({ text }: { text: string }) => (text === "Ym9ya2Vu" && failures-- > 0 ? { reject: "key file busy" } : "token of " + text),
+      "plugin:protect|unprotect": ({ text }: { text: string }) => (failures-- > 0 ? { reject: "key file busy" } : "token of " + text),
     });
-    const asked = () => shell.argsOf("plugin:protect|unprotect").map((a) => String(a?.text));
-    expect(await Promise.all([getToken(), getToken()])).toEqual(["token of c3RvcmVkLTE=", "token of c3RvcmVkLTE="]);
-    expect(await getToken()).toBe("token of c3RvcmVkLTE=");
-    expect(asked()).toEqual(["c3RvcmVkLTE="]);
-    // Another value stored meanwhile (another account's login): its own token.
-    entries.user = { token: "Ym9ya2Vu" };
+    const asked = () => shell.argsOf("plugin:protect|unprotect").length;
+    const reads = () => shell.argsOf("plugin:store|get").length;
     expect(await getToken()).toBe("");
+    expect(await Promise.all([getToken(), getToken()])).toEqual(["token of Ym9ya2Vu", "token of Ym9ya2Vu"]);
     expect(await getToken()).toBe("token of Ym9ya2Vu");
-    expect(asked()).toEqual(["c3RvcmVkLTE=", "Ym9ya2Vu", "Ym9ya2Vu"]);
+    expect([reads(), asked()]).toEqual([1, 2]);
     await saveToken("fresh-token");
     expect(await getToken()).toBe("fresh-token");
-    expect(asked()).toHaveLength(3);
+    await saveToken();
+    expect(await getToken()).toBe("");
+    expect([reads(), asked()]).toEqual([1, 2]);
+  });
+
+  it("reads an entry it did not find again", async () => {
+    const { getToken } = await fresh();
+    const entries: Record<string, unknown> = {};
+    installFakeShell(storePlugin(entries));
+    expect(await getToken()).toBeUndefined();
+    entries.user = { token: "c3RvcmVk" };
+    expect(await getToken()).not.toBeUndefined();
   });
 
   it("stores the empty token unchanged, without protecting it", async () => {

@@ -22,12 +22,25 @@ function unprotect(stored: string): Promise<string> {
   return token;
 }
 
+// The entry as last read or written. Only this module writes it, so once read it is known until
+// the next write: a page shown asks the shell for nothing before its requests. An entry not found
+// (or not read) is asked for again.
+let entry: Promise<unknown> | undefined;
+
+function readEntry(): Promise<unknown> {
+  const read = (entry ??= getConf(userKey));
+  void read.then((user) => {
+    if (!isObject(user) && entry === read) entry = undefined;
+  });
+  return read;
+}
+
 /**
  * The member token, unprotected: the token text, "" after a logout or a kick, or undefined when
  * the entry was never written. A value that does not unprotect counts as no token.
  */
 export async function getToken(): Promise<string | undefined> {
-  const user = await getConf(userKey);
+  const user = await readEntry();
   if (!isObject(user) || typeof user.token !== "string") return undefined;
   if (user.token === "") return "";
   try {
@@ -40,6 +53,8 @@ export async function getToken(): Promise<string | undefined> {
 /** Protects the token and stores it; a failure rejects. */
 export async function saveToken(token = ""): Promise<void> {
   const stored = token === "" ? "" : await invoke<string>("plugin:protect|protect", { text: token });
+  entry = undefined;
   await setConf(userKey, { token: stored });
+  entry = Promise.resolve({ token: stored });
   if (token !== "") last = { stored, token: Promise.resolve(token) };
 }
