@@ -1,5 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { act, cleanup, render, screen } from "@testing-library/react";
+import { act, cleanup, render, screen, waitFor } from "@testing-library/react";
 import { HeroUIProvider } from "@heroui/react";
 import { BrowserRouter, useNavigate } from "react-router";
 import { RefreshProvider } from "@/state/refresh";
@@ -37,6 +37,21 @@ function openAt(path: string, to: string) {
   );
 }
 
+// React hides a page that a fallback stands in for, and keeps it in the document.
+const shown = (text: string) => screen.queryAllByText(text).some((element) => !element.closest('[style*="display: none"]'));
+
+// React schedules as in the web view, not through act's queue, which renders what it holds at once.
+async function outsideAct(body: () => Promise<void>) {
+  const scope = globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean };
+  const before = scope.IS_REACT_ACT_ENVIRONMENT;
+  scope.IS_REACT_ACT_ENVIRONMENT = false;
+  try {
+    await body();
+  } finally {
+    scope.IS_REACT_ACT_ENVIRONMENT = before;
+  }
+}
+
 afterEach(cleanup);
 
 describe("page changes", () => {
@@ -45,15 +60,16 @@ describe("page changes", () => {
     expect(screen.getByText("全部游戏")).toBeTruthy();
     let blank = false;
     const watch = new MutationObserver(() => {
-      const text = document.body.textContent ?? "";
-      if (!text.includes("全部游戏") && !text.includes("帮助中心")) blank = true;
+      if (!shown("全部游戏") && !shown("帮助中心")) blank = true;
     });
-    watch.observe(document.body, { childList: true, subtree: true, characterData: true });
-    act(() => screen.getByText("go").click());
-    await act(() => new Promise((resolve) => setTimeout(resolve, 100)));
-    expect(screen.getByText("全部游戏")).toBeTruthy();
-    chunk.release();
-    expect(await screen.findByText("帮助中心", {}, { timeout: 20_000 })).toBeTruthy();
+    watch.observe(document.body, { childList: true, subtree: true, characterData: true, attributes: true });
+    await outsideAct(async () => {
+      screen.getByText("go").click();
+      await new Promise((resolve) => setTimeout(resolve, 100));
+      expect(shown("全部游戏")).toBe(true);
+      chunk.release();
+      await waitFor(() => expect(screen.getByText("帮助中心")).toBeTruthy(), { timeout: 20_000 });
+    });
     watch.disconnect();
     expect(screen.queryByText("全部游戏")).toBeNull();
     expect(blank).toBe(false);
@@ -64,15 +80,11 @@ describe("page changes", () => {
     await prefetchPages();
     openAt("/game/lately", "/help");
     await act(async () => {});
-    const reactAct = (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT;
-    (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = false;
-    try {
+    await outsideAct(async () => {
       screen.getByText("go").click();
       await Promise.resolve();
       // A transition would still wait for the scheduler's next task here.
       expect(screen.queryByText("帮助中心")).not.toBeNull();
-    } finally {
-      (globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT = reactAct;
-    }
+    });
   });
 });
