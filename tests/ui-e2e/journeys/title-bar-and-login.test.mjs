@@ -34,6 +34,13 @@ journey('after the hand-over the title bar shows the logo, navigation, theme swi
   );
   assert.equal(undraggable, 0);
   await app.screenshot('logged-out-dark');
+  // The mode the program chose for the renderer is the one the page was told, so its styles draw
+  // the flat forms of the blurs exactly when nothing composites them.
+  const mode = /^rendering: (not composited|composited) /m.exec(app.log('err'));
+  assert.ok(mode, 'the rendering mode in the log');
+  await waitFor(async () => (await app.read('return document.documentElement.dataset.compositing ?? null')) === (mode[1] === 'composited' ? null : 'off'), {
+    what: `the page marked for "${mode[1]}"`,
+  });
   // The push channel says what it does on the console, and nothing went wrong there.
   await waitFor(() => app.consoleTexts().includes('WebSocket:已连接'), { what: 'the channel\'s log of its opening' });
   assert.deepEqual(app.consoleTexts().slice(0, 2), ['createSocket...', 'WebSocket:已连接']);

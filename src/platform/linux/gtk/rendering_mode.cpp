@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "page_scripts.h"
 #include "platform/linux/gtk/glib_handles.h"
 
 namespace ludora::platform::gtk {
@@ -102,8 +103,6 @@ RenderingMode choose_mode() {
   return {true, *renderer};
 }
 
-constexpr const char* flat_marker_script = "document.documentElement.dataset.compositing = \"off\";";
-
 // The probe's answer, once it has one; the views made before it are kept to be told then.
 struct Probe {
   std::mutex lock;
@@ -129,7 +128,7 @@ void add_marker(WebKitUserContentManager* content, const std::vector<std::string
   patterns.push_back(nullptr);
   // At document start the root element exists and nothing has been painted yet.
   Owned<WebKitUserScript, &webkit_user_script_unref> marker(
-      webkit_user_script_new(flat_marker_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      webkit_user_script_new(std::string(page_scripts::flat_marker).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, patterns.data(), nullptr));
   webkit_user_content_manager_add_script(content, marker.get());
 }
@@ -142,7 +141,9 @@ void apply(const RenderingMode& mode, WebKitWebView* view, WebKitUserContentMana
   add_marker(content, pages);
   // A page already under way missed the script at its start.
   if (loaded)
-    webkit_web_view_evaluate_javascript(view, flat_marker_script, -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(view, page_scripts::flat_marker.data(),
+                                        static_cast<gssize>(page_scripts::flat_marker.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
 }
 
 // On the main thread, once the probe has answered.
