@@ -10,35 +10,33 @@ type PageModule = { default: ComponentType };
 // Every page but the home page comes with its own chunk, so the first paint waits only for home.
 // Once the first page has painted, the other chunks are fetched; a page whose chunk is in then
 // draws in the same turn as the press that leads to it, instead of one load later.
-const chunkFetches: (() => Promise<PageModule>)[] = [];
-const pageFetches = new WeakMap<ComponentType, () => Promise<PageModule>>();
-const loadedPages = new WeakSet<ComponentType>();
+type Chunk = { fetch: () => Promise<PageModule>; loaded?: PageModule };
+const chunks = new Map<ComponentType, Chunk>();
 
 function lazyPage<K extends string>(load: () => Promise<Record<K, ComponentType>>, name: K) {
   let fetching: Promise<PageModule> | undefined;
-  let loaded: PageModule | undefined;
-  const fetch = () =>
-    (fetching ??= load().then(
-      (module) => {
-        loadedPages.add(page);
-        return (loaded = { default: module[name] });
-      },
-      (error: unknown) => {
-        // A chunk that failed to come is asked for again on the next try.
-        fetching = undefined;
-        throw error;
-      },
-    ));
-  chunkFetches.push(fetch);
+  const chunk: Chunk = {
+    fetch: () =>
+      (fetching ??= load().then(
+        (module) => (chunk.loaded = { default: module[name] }),
+        (error: unknown) => {
+          // A chunk that failed to come is asked for again on the next try.
+          fetching = undefined;
+          throw error;
+        },
+      )),
+  };
   // A thenable that answers at once: React then renders the page without suspending.
-  const page: ComponentType = lazy(() => (loaded ? ({ then: (resolve: (module: PageModule) => void) => resolve(loaded!) } as Promise<PageModule>) : fetch()));
-  pageFetches.set(page, fetch);
+  const page: ComponentType = lazy(() =>
+    chunk.loaded ? ({ then: (resolve: (module: PageModule) => void) => resolve(chunk.loaded!) } as Promise<PageModule>) : chunk.fetch(),
+  );
+  chunks.set(page, chunk);
   return page;
 }
 
 /** Fetches the chunks of every page; a failed one is left to its page's own load. */
 export function prefetchPages(): Promise<unknown> {
-  return Promise.allSettled(chunkFetches.map((fetch) => fetch()));
+  return Promise.allSettled([...chunks.values()].map((chunk) => chunk.fetch()));
 }
 
 const HelpPage = lazyPage(() => import("@/pages/HelpPage"), "HelpPage");
@@ -86,7 +84,8 @@ export const routeTable: { path: string; Page: ComponentType; guarded: boolean }
 function useDrawableLocation(): Location {
   const location = useLocation();
   const route = routeTable.find(({ path }) => matchPath(path, location.pathname));
-  const fetch = route && !loadedPages.has(route.Page) ? pageFetches.get(route.Page) : undefined;
+  const chunk = route && chunks.get(route.Page);
+  const fetch = chunk && !chunk.loaded ? chunk.fetch : undefined;
   const [drawn, setDrawn] = useState(location);
   if (!fetch && drawn !== location) setDrawn(location);
   useEffect(() => {
