@@ -1,7 +1,8 @@
 // What the launcher costs while nobody uses it: the CPU time of the program with its web and
 // network processes over a quiet stretch on each screen, beside a bare WebKitGTK page
-// (MiniBrowser at the same window size) showing one word, and showing the home page's loops
-// (bare_loops.html), each in the mode the launcher chose (or LUDORA_BARE_COMPOSITED=1/0).
+// (MiniBrowser at the same window size) showing one word, the home page's loops (bare_loops.html)
+// and the details page's (bare_details.html), each in the mode the launcher chose (or
+// LUDORA_BARE_COMPOSITED=1/0).
 //
 //   BUILD=build tests/e2e/in_session.sh node bench/idle_cpu.mjs      (inside `unshare -n`)
 // IDLE_SECONDS (60) sets the stretch; IDLE_BARE=0 leaves the bare pages out.
@@ -138,5 +139,6 @@ if (process.env.IDLE_BARE !== '0') {
   writeFileSync(word, '<!doctype html><title>bare-loaded</title><body style="background:#17191f;color:#eee">bare</body>');
   await bare(word, 'bare page, one word');
   await bare(join(import.meta.dirname, 'bare_loops.html'), 'bare page, the home page loops');
+  await bare(join(import.meta.dirname, 'bare_details.html'), 'bare page, the details page loops');
 }
 console.log(JSON.stringify({ mode, seconds, results }));
