@@ -2,8 +2,11 @@ import type { ReactNode } from "react";
 import { useLocation } from "react-router";
 import { ScrollShadow } from "@heroui/react";
 import { ErrorBoundary } from "@/components/ErrorBoundary";
+import { mergeClasses } from "@/lib/mergeClasses";
 import { useRefresh } from "@/state/refresh";
 import { PlainTitleBar, TitleBar } from "./TitleBar";
+
+const fade = "pointer-events-none absolute inset-x-0 hidden h-5 from-[hsl(var(--background))] to-transparent";
 
 /**
  * The frame of every page: the title bar over the scrolling content, rebuilt on every content
@@ -18,11 +21,24 @@ export function PageLayout({ children }: { children?: ReactNode }) {
       <ErrorBoundary resetKey={pathname} fallback={() => <PlainTitleBar />}>
         <TitleBar />
       </ErrorBoundary>
-      <ScrollShadow size={20} className="no-drag flex-1">
-        <main key={contentRefreshKey} className="no-drag p-3">
-          <ErrorBoundary resetKey={pathname}>{children}</ErrorBoundary>
-        </main>
-      </ScrollShadow>
+      <div className="relative flex min-h-0 flex-1 flex-col">
+        <ScrollShadow size={20} className="no-drag peer flex-1 flat:[mask-image:none]!">
+          <main key={contentRefreshKey} className="no-drag p-3">
+            <ErrorBoundary resetKey={pathname}>{children}</ErrorBoundary>
+          </main>
+        </ScrollShadow>
+        {/* Without compositing, the kit's fading mask over the whole content made each repaint of
+            the home page cost three times as much: the fades are painted over it in the page's
+            colour instead, where the mask would have faded the content into it. */}
+        <div
+          aria-hidden
+          className={mergeClasses(fade, "top-0 bg-gradient-to-b flat:peer-data-[top-bottom-scroll=true]:block flat:peer-data-[top-scroll=true]:block")}
+        />
+        <div
+          aria-hidden
+          className={mergeClasses(fade, "bottom-0 bg-gradient-to-t flat:peer-data-[bottom-scroll=true]:block flat:peer-data-[top-bottom-scroll=true]:block")}
+        />
+      </div>
     </div>
   );
 }
