@@ -7,6 +7,11 @@ import { useRefresh } from "@/state/refresh";
 import { PlainTitleBar, TitleBar } from "./TitleBar";
 
 const fade = "pointer-events-none absolute inset-x-0 hidden h-5 from-[hsl(var(--background))] to-transparent";
+// Each edge, and the scroll states in which the content goes on past it.
+const fades = [
+  "top-0 bg-gradient-to-b flat:peer-data-[top-scroll=true]:block flat:peer-data-[top-bottom-scroll=true]:block",
+  "bottom-0 bg-gradient-to-t flat:peer-data-[bottom-scroll=true]:block flat:peer-data-[top-bottom-scroll=true]:block",
+];
 
 /**
  * The frame of every page: the title bar over the scrolling content, rebuilt on every content
@@ -28,16 +33,11 @@ export function PageLayout({ children }: { children?: ReactNode }) {
           </main>
         </ScrollShadow>
         {/* Without compositing, the kit's fading mask over the whole content made each repaint of
-            the home page cost three times as much: the fades are painted over it in the page's
-            colour instead, where the mask would have faded the content into it. */}
-        <div
-          aria-hidden
-          className={mergeClasses(fade, "top-0 bg-gradient-to-b flat:peer-data-[top-bottom-scroll=true]:block flat:peer-data-[top-scroll=true]:block")}
-        />
-        <div
-          aria-hidden
-          className={mergeClasses(fade, "bottom-0 bg-gradient-to-t flat:peer-data-[bottom-scroll=true]:block flat:peer-data-[top-bottom-scroll=true]:block")}
-        />
+            the home page cost two and a half times as much: the fades are painted over it in the
+            page's colour instead, where the mask would have faded the content into it. */}
+        {fades.map((edge) => (
+          <div key={edge} aria-hidden className={mergeClasses(fade, edge)} />
+        ))}
       </div>
     </div>
   );
