@@ -12,7 +12,8 @@
 //
 //   BUILD=build tests/e2e/in_session.sh node bench/presses.mjs      (inside `unshare -n`)
 // BUILD is a build folder configured with -DLUDORA_AUTOMATION=ON; PRESS_ROUNDS (5) the rounds;
-// PRESS_LAUNCHERS a comma-separated list of launchers to compare in alternating rounds.
+// PRESS_LAUNCHERS a comma-separated list of launchers to compare in alternating rounds;
+// PRESS_LATENCY_MS a wait before every answer of the member service after the login.
 import { harness, pages } from './journeys.mjs';
 
 const { freshHome, launch, loginByQr, settings, startService, waitFor } = harness;
@@ -28,6 +29,9 @@ const STYLE = process.env.PRESS_STYLE;
 // For the same: each press's native calls (command, start and end from the press, ms) and the
 // scripts and styles it loaded, printed beside its time.
 const TRACE = !!process.env.PRESS_TRACE;
+// A service as far away as a real one: every answer of the member service after the login
+// waits this long (the loopback service answers in a millisecond or two).
+const LATENCY = Number(process.env.PRESS_LATENCY_MS) || 0;
 
 const tracer = `
   const handler = window.webkit?.messageHandlers?.ludora;
@@ -314,6 +318,7 @@ async function round(times) {
     await escape(app);
     await loginByQr(app, service);
     if (TRACE) await app.read(tracer);
+    if (LATENCY) await service.control('POST', 'faults', { server: 'member', path: '*', mode: 'slow', delayMs: LATENCY });
     if (STYLE) await app.read('const s = document.createElement("style"); s.textContent = arguments[0]; document.head.append(s);', STYLE);
     for (let pass = 0; pass < PASSES; pass++) {
       for (const p of presses) {
@@ -350,7 +355,7 @@ for (let r = 0; r < ROUNDS; r++) {
 }
 
 const ms = (v) => Math.round(v);
-console.log(`rendering: ${[...modes].join('; ')}; ${ROUNDS} rounds, a fresh launcher each; press to the content painted, ms`);
+console.log(`rendering: ${[...modes].join('; ')}; ${ROUNDS} rounds, a fresh launcher each${LATENCY ? `, every service answer ${LATENCY} ms late` : ''}; press to the content painted, ms`);
 launchers.forEach((launcher, which) => {
   const times = results[which];
   if (launchers.length > 1) console.log(launcher);

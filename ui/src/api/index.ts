@@ -5,3 +5,4 @@ export { CommandNames, type CommandName } from "./commandNames";
 export { callBackend, type CallResult } from "./callBackend";
 export { answered, exceptionText, failureSentences, failureText, nativeFailureText } from "./failureText";
 export { Channel, invoke } from "@/native";
+export { dropStartedCalls, startable } from "./startAhead";

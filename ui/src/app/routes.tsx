@@ -1,11 +1,14 @@
 import { lazy, Suspense, useEffect, useState, type ComponentType, type ReactNode } from "react";
-import { matchPath, Route, Routes, useLocation, type Location } from "react-router";
+import { matchPath, Route, Routes, useLocation, type Location, type Params } from "react-router";
 import { ErrorBoundary, FailureNotice } from "@/components/ErrorBoundary";
 import { PageLayout } from "@/layout/PageLayout";
-import { HomePage } from "@/pages/HomePage";
+import { HomePage, preload as preloadHome } from "@/pages/HomePage";
+import { isLoggedIn, startAutoLogin } from "@/state/member";
 import { RequireLogin } from "./RequireLogin";
 
-type PageModule = { default: ComponentType };
+// What a page asks the service for first, sent before the page is drawn.
+type Preload = (params: Params) => void;
+type PageModule = { default: ComponentType; preload?: Preload };
 
 // Every page but the home page comes with its own chunk, so the first paint waits only for home.
 // Once the first page has painted, the other chunks are fetched; a page whose chunk is in then
@@ -13,12 +16,13 @@ type PageModule = { default: ComponentType };
 type Chunk = { fetch: () => Promise<PageModule>; loaded?: PageModule };
 const chunks = new Map<ComponentType, Chunk>();
 
-function lazyPage<K extends string>(load: () => Promise<Record<K, ComponentType>>, name: K) {
+function lazyPage<K extends string>(load: () => Promise<Record<K, ComponentType> & { preload?: Preload }>, name: K) {
   let fetching: Promise<PageModule> | undefined;
   const chunk: Chunk = {
     fetch: () =>
       (fetching ??= load().then(
-        (module) => (chunk.loaded = { default: module[name] }),
+        // A page with nothing to ask first exports no preload.
+        (module) => (chunk.loaded = { default: module[name], preload: "preload" in module ? module.preload : undefined }),
         (error: unknown) => {
           // A chunk that failed to come is asked for again on the next try.
           fetching = undefined;
@@ -56,8 +60,8 @@ const FavouritesPage = lazyPage(() => import("@/pages/FavouritesPage"), "Favouri
 const ToolsPage = lazyPage(() => import("@/pages/ToolsPage"), "ToolsPage");
 
 /** The route table: path, page, and whether the login guard stands in front. */
-export const routeTable: { path: string; Page: ComponentType; guarded: boolean }[] = [
-  { path: "/", Page: HomePage, guarded: false },
+export const routeTable: { path: string; Page: ComponentType; guarded: boolean; preload?: Preload }[] = [
+  { path: "/", Page: HomePage, guarded: false, preload: preloadHome },
   { path: "/help", Page: HelpPage, guarded: false },
   { path: "/game/lately", Page: RecentGamesPage, guarded: false },
   { path: "/game/details/:id", Page: GameDetailsPage, guarded: false },
@@ -76,6 +80,22 @@ export const routeTable: { path: string; Page: ComponentType; guarded: boolean }
   { path: "/user/tools", Page: ToolsPage, guarded: true },
 ];
 
+// The location whose first requests were last sent (each navigation brings a location of its own).
+let preloaded: Location | undefined;
+
+/**
+ * Sends a page's first requests, and its title bar's member request, as soon as its location is
+ * known: they are answered while the page is drawn instead of after it. Once per location; a
+ * member page only for a member, whom the login guard lets in.
+ */
+function preloadOnce(location: Location, route: (typeof routeTable)[number] | undefined, params: Params) {
+  if (preloaded === location) return;
+  preloaded = location;
+  if (route?.guarded && !isLoggedIn()) return;
+  startAutoLogin();
+  (route?.preload ?? chunks.get(route?.Page as ComponentType)?.loaded?.preload)?.(params);
+}
+
 /**
  * The location the routes draw. A change of page is drawn in the turn of the press that leads to
  * it, with the page's effects (its data requests) run before the next frame; a page whose chunk is
@@ -83,7 +103,9 @@ export const routeTable: { path: string; Page: ComponentType; guarded: boolean }
  */
 function useDrawableLocation(): Location {
   const location = useLocation();
-  const route = routeTable.find(({ path }) => matchPath(path, location.pathname));
+  const matched = routeTable.map((route) => ({ route, match: matchPath(route.path, location.pathname) })).find(({ match }) => match);
+  const route = matched?.route;
+  preloadOnce(location, route, matched?.match?.params ?? {});
   const chunk = route && chunks.get(route.Page);
   const fetch = chunk && !chunk.loaded ? chunk.fetch : undefined;
   const [drawn, setDrawn] = useState(location);

@@ -1,10 +1,15 @@
+import { loadRecords } from "@/features/records/api";
 import { RecordPage } from "@/features/records/RecordPage";
 import { PageLayout } from "@/layout/PageLayout";
+
+const kind = "balance";
+
+export const preload = () => loadRecords.start(kind);
 
 export function BalancePage() {
   return (
     <PageLayout>
-      <RecordPage kind="balance" />
+      <RecordPage kind={kind} />
     </PageLayout>
   );
 }

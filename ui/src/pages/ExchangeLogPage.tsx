@@ -1,10 +1,15 @@
+import { loadRecords } from "@/features/records/api";
 import { RecordPage } from "@/features/records/RecordPage";
 import { PageLayout } from "@/layout/PageLayout";
+
+const kind = "gameRecharge";
+
+export const preload = () => loadRecords.start(kind);
 
 export function ExchangeLogPage() {
   return (
     <PageLayout>
-      <RecordPage kind="gameRecharge" />
+      <RecordPage kind={kind} />
     </PageLayout>
   );
 }

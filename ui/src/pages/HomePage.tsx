@@ -5,6 +5,12 @@ import { PageLayout } from "@/layout/PageLayout";
 import { useRefresh } from "@/state/refresh";
 import { loadSiteConfig } from "@/state/siteConfig";
 import { WithDialogs } from "./dialogSlots";
+import { loadCarousel, loadGames } from "@/features/games/api";
+
+export function preload() {
+  loadCarousel.start();
+  loadGames.start();
+}
 
 export function HomePage() {
   const { pageRefreshKey } = useRefresh();

@@ -1,10 +1,15 @@
+import { loadRecords } from "@/features/records/api";
 import { RecordPage } from "@/features/records/RecordPage";
 import { PageLayout } from "@/layout/PageLayout";
+
+const kind = "gameRes";
+
+export const preload = () => loadRecords.start(kind);
 
 export function TransferRewardPage() {
   return (
     <PageLayout>
-      <RecordPage kind="gameRes" />
+      <RecordPage kind={kind} />
     </PageLayout>
   );
 }

@@ -49,6 +49,19 @@ describe("setUser", () => {
     expect(emit.mock.calls.at(-1)).toEqual(["updateInfo", { id: 0 }]);
   });
 
+  it("tells the store's readers only of a record that changed, and the service of each", async () => {
+    const { setUser, useUserStore } = await fresh();
+    const told = vi.fn();
+    useUserStore.subscribe(told);
+    setUser(member(9, { bal: "10" }));
+    setUser(member(9, { bal: "10" }));
+    expect(told).toHaveBeenCalledTimes(1);
+    setUser(member(9, { bal: "12" }));
+    expect(told).toHaveBeenCalledTimes(2);
+    expect(useUserStore.getState().userData.bal).toBe("12");
+    expect(emit).toHaveBeenCalledTimes(3);
+  });
+
   it("starts with the default record of 37 members, logged out", async () => {
     const { useUserStore, defaultUserData, isLoggedIn } = await fresh();
     expect(useUserStore.getState().userData).toBe(defaultUserData);

@@ -1,9 +1,9 @@
 import { create } from "zustand";
-import { answered, callBackend, CommandNames } from "@/api";
+import { answered, callBackend, CommandNames, startable, type CallResult } from "@/api";
 import { toast } from "@/lib/toast";
 import { isObject, readCode, readObject, readText } from "@/lib/types";
 import { emit } from "./pushChannel";
-import { getToken, saveToken } from "./token";
+import { saveToken, withToken } from "./token";
 
 export { getToken, saveToken } from "./token";
 
@@ -128,7 +128,9 @@ export function setUser(record: unknown): void {
   if (record !== defaultUserData && !isMember(record)) return;
   const shown = record === defaultUserData ? defaultUserData : readMember(record);
   emit("updateInfo", { id: shown.memberlist_id });
-  useUserStore.getState().setUserData(shown);
+  // Every page asks for the member again; the same record draws nothing anew.
+  const { userData, setUserData } = useUserStore.getState();
+  if (JSON.stringify(userData) !== JSON.stringify(shown)) setUserData(shown);
 }
 
 const refusedTokenText = "登录信息已失效,请重新登录";
@@ -136,9 +138,7 @@ const refusedTokenText = "登录信息已失效,请重新登录";
 // Tokens the service refused since the page loaded: the member is told once, not at every page.
 const refusedTokens = new Set<string>();
 
-/** Loads the member of a token; never rejects. */
-export async function loginWithToken(token: string): Promise<void> {
-  const result = await callBackend(CommandNames.user.getUserInfo, { token });
+function takeMember(token: string, result: CallResult): void {
   if (isMember(result.data)) setUser(result.data);
   else if (result.code !== 0 && answered(result) && !refusedTokens.has(token)) {
     refusedTokens.add(token);
@@ -146,11 +146,21 @@ export async function loginWithToken(token: string): Promise<void> {
   }
 }
 
+/** Loads the member of a token; never rejects. */
+export async function loginWithToken(token: string): Promise<void> {
+  takeMember(token, await callBackend(CommandNames.user.getUserInfo, { token }));
+}
+
+// The stored token's member, asked for again by every page's title bar.
+const askStoredMember = startable(() => withToken(async (token) => (token ? { token, answer: callBackend(CommandNames.user.getUserInfo, { token }) } : undefined)));
+
+/** Sends the stored token's member request ahead of the next page's title bar. */
+export const startAutoLogin = (): void => askStoredMember.start();
+
 /** Logs in with the stored token, if there is one; does not wait for the answer. */
 export async function autoLogin(): Promise<void> {
-  const token = await getToken();
-  if (!token) return;
-  void loginWithToken(token);
+  const asked = await askStoredMember();
+  if (asked) void asked.answer.then((result) => takeMember(asked.token, result));
 }
 
 /** The id of the member logged in now (0: nobody); for whatever acts for the member, read as it acts. */

@@ -1,13 +1,13 @@
 import { callBackend, failureText, type CallResult, type CommandName } from "@/api";
 import { toast } from "@/lib/toast";
-import { getToken } from "./token";
+import { getToken, withToken } from "./token";
 
 /**
  * Calls a command for the member logged in: the stored token goes first among its arguments.
  * Like `callBackend` it never rejects (reading the token does not either).
  */
-export async function callAsMember<T = any>(command: CommandName, args: Record<string, unknown> = {}): Promise<CallResult<T>> {
-  return callBackend<T>(command, { token: await getToken(), ...args });
+export function callAsMember<T = any>(command: CommandName, args: Record<string, unknown> = {}): Promise<CallResult<T>> {
+  return withToken((token) => callBackend<T>(command, { token, ...args }));
 }
 
 /** Tells a result to the member: the service's msg as a success, else the failure's text. True when the service took it. */

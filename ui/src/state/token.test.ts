@@ -102,6 +102,30 @@ describe("member token at rest", () => {
     expect([reads(), asked()]).toEqual([1, 2]);
   });
 
+  it("gives a known token in the same turn, a failed or rewritten one only once read", async () => {
+    const { withToken, saveToken } = await fresh();
+    let failures = 1;
+    installFakeShell({
+      ...storePlugin({ user: { token: "c3RvcmVk" } }),
+      "plugin:protect|unprotect": ({ text }: { text: string }) => (failures-- > 0 ? { reject: "key file busy" } : "token of " + text),
+    });
+    const sent: (string | undefined)[] = [];
+    const send = async (token: string | undefined) => void sent.push(token);
+    const inTurn = () => {
+      const before = sent.length;
+      void withToken(send);
+      return sent.length > before;
+    };
+    expect(inTurn()).toBe(false);
+    await vi.waitFor(() => expect(sent).toEqual([""]));
+    expect(inTurn()).toBe(false);
+    await vi.waitFor(() => expect(sent).toHaveLength(2));
+    expect(inTurn()).toBe(true);
+    await saveToken("fresh-token");
+    expect(inTurn()).toBe(true);
+    expect(sent).toEqual(["", "token of c3RvcmVk", "token of c3RvcmVk", "fresh-token"]);
+  });
+
   it("reads an entry it did not find again", async () => {
     const { getToken } = await fresh();
     const entries: Record<string, unknown> = {};

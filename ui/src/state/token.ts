@@ -1,4 +1,4 @@
-import { invoke } from "@/api";
+import { dropStartedCalls, invoke } from "@/api";
 import { isObject } from "@/lib/types";
 import { getConf, setConf } from "./settingsStore";
 
@@ -30,7 +30,10 @@ let entry: Promise<unknown> | undefined;
 function readEntry(): Promise<unknown> {
   const read = (entry ??= getConf(userKey));
   void read.then((user) => {
-    if (!isObject(user) && entry === read) entry = undefined;
+    if (!isObject(user) && entry === read) {
+      entry = undefined;
+      known = undefined;
+    }
   });
   return read;
 }
@@ -40,21 +43,43 @@ function readEntry(): Promise<unknown> {
  * the entry was never written. A value that does not unprotect counts as no token.
  */
 export async function getToken(): Promise<string | undefined> {
-  const user = await readEntry();
+  const read = readEntry();
+  const user = await read;
   if (!isObject(user) || typeof user.token !== "string") return undefined;
-  if (user.token === "") return "";
+  if (user.token === "") return remember(read, "");
   try {
-    return await unprotect(user.token);
+    return remember(read, await unprotect(user.token));
   } catch {
+    // Asked again at the next read.
     return "";
   }
+}
+
+function remember(read: Promise<unknown>, token: string): string {
+  if (entry === read) known = { token };
+  return token;
+}
+
+// The token of the entry as last read or written, while that entry stands.
+let known: { token: string } | undefined;
+
+/**
+ * Runs `send` with the token: in the same turn when it is known, so that a member request made
+ * while a page is drawn goes out at once instead of after the drawing; else once it is read.
+ */
+export function withToken<T>(send: (token: string | undefined) => Promise<T>): Promise<T> {
+  return known ? send(known.token) : getToken().then(send);
 }
 
 /** Protects the token and stores it; a failure rejects. */
 export async function saveToken(token = ""): Promise<void> {
   const stored = token === "" ? "" : await invoke<string>("plugin:protect|protect", { text: token });
   entry = undefined;
+  known = undefined;
   await setConf(userKey, { token: stored });
   entry = Promise.resolve({ token: stored });
+  known = { token };
+  // Answers asked for ahead were asked for with the token before.
+  dropStartedCalls();
   if (token !== "") last = { stored, token: Promise.resolve(token) };
 }

@@ -1,3 +1,6 @@
+import { afterEach } from "vitest";
+import { dropStartedCalls } from "@/api/startAhead";
+
 // jsdom lacks a few browser interfaces that the component kit and the carousel call on mount.
 class NoopObserver {
   observe() {}
@@ -29,3 +32,6 @@ window.matchMedia ??= (query: string) =>
     removeEventListener() {},
     dispatchEvent: () => false,
   }) as MediaQueryList;
+
+// An answer a page's route sent ahead belongs to that test's shell.
+afterEach(() => dropStartedCalls());

@@ -1,4 +1,4 @@
-import { useEffect, useState } from "react";
+import { useCallback, useEffect, useState } from "react";
 import { useNavigate } from "react-router";
 import { Button, Chip, Drawer, DrawerBody, DrawerContent, DrawerFooter, DrawerHeader, Image } from "@heroui/react";
 import { GiftOutlined, GooglePlusOutlined, ShareAltOutlined, TransactionOutlined } from "@ant-design/icons";
@@ -135,3 +135,17 @@ function GameDrawerView({ id, isOpen, onOpenChange }: { id: number; isOpen: bool
 }
 
 export const GameDrawer = boundedDialog(GameDrawerView);
+
+/**
+ * The drawer's state in its host: `open` sends the game's request with the press, so that the
+ * answer comes while the drawer is drawn; `drawer` goes to the GameDrawer.
+ */
+export function useGameDrawer() {
+  const [state, setState] = useState({ isOpen: false, id: 0 });
+  const open = useCallback((id: number) => {
+    if (id) loadGame.start(id);
+    setState({ isOpen: true, id });
+  }, []);
+  const onOpenChange = useCallback((isOpen: boolean) => setState(isOpen ? (d) => ({ ...d, isOpen }) : { isOpen: false, id: 0 }), []);
+  return { open, drawer: { ...state, onOpenChange } };
+}

@@ -5,7 +5,7 @@ import { toast } from "@/lib/toast";
 import { hasToken } from "@/state/serviceCall";
 import { loadGame } from "./api";
 import { GameCard, type GameCardActions } from "./GameCard";
-import { GameDrawer } from "./GameDrawer";
+import { GameDrawer, useGameDrawer } from "./GameDrawer";
 import { LOGIN_FIRST, requireLogin } from "./loginFirst";
 import { useOpenTimeTicker } from "./useOpenTimeTicker";
 import { readGame, type GameRecord } from "./gameRecords";
@@ -16,13 +16,13 @@ export function GameGrid({ games, loading = false, className }: { games: GameRec
   const badgesFilled = useOpenTimeTicker();
   const [loginOpen, setLoginOpen] = useState(false);
   const [exchange, setExchange] = useState<{ isOpen: boolean; games: GameRecord[] }>({ isOpen: false, games: [] });
-  const [drawer, setDrawer] = useState({ isOpen: false, id: 0 });
+  const { open: openDrawer, drawer } = useGameDrawer();
   const download = useRearmedOpen<GameRecord>({ gamelist_id: 0 });
   const openLogin = () => setLoginOpen(true);
 
   const actions: GameCardActions = {
     onDetails: (game) => {
-      if (requireLogin(openLogin)) setDrawer({ isOpen: true, id: Number(game.gamelist_id) });
+      if (requireLogin(openLogin)) openDrawer(Number(game.gamelist_id));
     },
     onStart: (game) => {
       if (requireLogin(openLogin)) download.open(game);
@@ -57,7 +57,7 @@ export function GameGrid({ games, loading = false, className }: { games: GameRec
           onOpenChange={(isOpen) => setExchange(isOpen ? (current) => ({ ...current, isOpen }) : { isOpen: false, games: [] })}
         />
       )}
-      <GameDrawer id={drawer.id} isOpen={drawer.isOpen} onOpenChange={(isOpen) => setDrawer(isOpen ? (d) => ({ ...d, isOpen }) : { isOpen: false, id: 0 })} />
+      <GameDrawer {...drawer} />
       <DownloadDialog model={1} data={download.subject} isOpen={download.isOpen} onOpenChange={download.onOpenChange} />
     </>
   );

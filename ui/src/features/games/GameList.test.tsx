@@ -1,7 +1,8 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
 import { MemoryRouter } from "react-router";
 import { DialogSlotsProvider, type DialogSlots } from "@/components/DialogSlots";
+import { defaultUserData, setUser } from "@/state/member";
 import { installFakeShell } from "@/test/fakeShell";
 import { GameList } from "./GameList";
 
@@ -138,5 +139,18 @@ describe("GameList as the installed games (model 3)", () => {
   it("a refused listing of installed games leaves the empty state", async () => {
     await mount(3, { get_game_list: envelope(games), get_recent_game: { reject: "Command get_recent_game not found" } });
     expect(cards()).toEqual([]);
+  });
+});
+
+describe("the quick view from a card", () => {
+  it("asks for the game once and shows what came", async () => {
+    setUser({ ...defaultUserData, memberlist_id: 8 });
+    const shell = await mount(1, { get_game_list: envelope(games), get_game_detail: envelope({ gamelist_id: 2, name: "天剑奇缘", yxms: "御剑乘风的仙侠世界" }) });
+    const card = document.querySelector<HTMLElement>('[data-game-card="2"]')!;
+    fireEvent.click(within(card).getByText("详情介绍"));
+    await act(async () => {});
+    expect(await screen.findByText("御剑乘风的仙侠世界")).toBeTruthy();
+    expect(shell.argsOf("get_game_detail")).toEqual([{ id: "2" }]);
+    setUser(defaultUserData);
   });
 });

@@ -4,7 +4,7 @@ import { useDialogSlots } from "@/components/DialogSlots";
 import { readList } from "@/lib/types";
 import { SiteConfig } from "@/state/siteConfig";
 import { loadCarousel } from "./api";
-import { GameDrawer } from "./GameDrawer";
+import { GameDrawer, useGameDrawer } from "./GameDrawer";
 import { requireLogin } from "./loginFirst";
 import { readCarouselEntry, type CarouselEntry } from "./gameRecords";
 import { Slideshow } from "./Slideshow";
@@ -25,7 +25,7 @@ export function HomeCarousel() {
   const [loading, setLoading] = useState(true);
   const [error, setError] = useState<string | undefined>(undefined);
   const [loginOpen, setLoginOpen] = useState(false);
-  const [drawer, setDrawer] = useState({ isOpen: false, id: 0 });
+  const { open: openDrawer, drawer } = useGameDrawer();
 
   useEffect(() => {
     let current = true;
@@ -69,11 +69,11 @@ export function HomeCarousel() {
         error={error}
         interval={3000}
         onSelect={(entry) => {
-          if (requireLogin(() => setLoginOpen(true))) setDrawer({ isOpen: true, id: Number(entry.gamelist_id) });
+          if (requireLogin(() => setLoginOpen(true))) openDrawer(Number(entry.gamelist_id));
         }}
       />
       <LoginDialog isOpen={loginOpen} onOpenChange={setLoginOpen} />
-      <GameDrawer id={drawer.id} isOpen={drawer.isOpen} onOpenChange={(isOpen) => setDrawer(isOpen ? (d) => ({ ...d, isOpen }) : { isOpen: false, id: 0 })} />
+      <GameDrawer {...drawer} />
     </>
   );
 }

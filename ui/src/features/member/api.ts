@@ -1,9 +1,9 @@
 // The member centre's service calls; each resolves to the command's result record.
-import { callBackend, CommandNames } from "@/api";
+import { callBackend, CommandNames, startable } from "@/api";
 import { callAsMember } from "@/state/serviceCall";
 import { currentMemberId } from "@/state/member";
 
-export const loadSignInfo = () => callAsMember(CommandNames.user.getSignInfo);
+export const loadSignInfo = startable(() => callAsMember(CommandNames.user.getSignInfo));
 export const signInToday = () => callAsMember(CommandNames.user.exSign);
 export const claimDailyGift = () => callAsMember(CommandNames.user.getDayGift);
 export const bindInviteCode = (code: string) => callAsMember(CommandNames.user.bindInvite, { data: JSON.stringify({ code }) });

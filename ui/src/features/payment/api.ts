@@ -1,11 +1,11 @@
 // The stored-value page's service calls; each resolves to the command's result record.
-import { callBackend, CommandNames } from "@/api";
+import { callBackend, CommandNames, startable } from "@/api";
 import { currentMemberId } from "@/state/member";
 import { callAsMember } from "@/state/serviceCall";
 import type { MembershipTier, OrderRecord, TopUpTier } from "./orders";
 import type { OrderInfo } from "./PaymentDialog";
 
-export const loadTiers = () => callAsMember<{ czzs?: TopUpTier[]; vips?: MembershipTier[] }>(CommandNames.user.getRechargeList);
+export const loadTiers = startable(() => callAsMember<{ czzs?: TopUpTier[]; vips?: MembershipTier[] }>(CommandNames.user.getRechargeList));
 
 /** The order is for the member logged in as it is sent, whoever the form was first shown to. */
 export const createOrder = (order: OrderRecord) =>

@@ -1,7 +1,7 @@
 // The record pages' service calls; each resolves to the command's result record.
-import { CommandNames } from "@/api";
+import { CommandNames, startable } from "@/api";
 import { callAsMember } from "@/state/serviceCall";
 import type { RecordKind } from "./recordKinds";
 
-export const loadRecords = (kind: RecordKind) => callAsMember(CommandNames.user.getUserData, { data: kind });
+export const loadRecords = startable((kind: RecordKind) => callAsMember(CommandNames.user.getUserData, { data: kind }));
 export const claimTransferReward = (id: unknown) => callAsMember(CommandNames.user.getTransferReward, { data: JSON.stringify({ id }) });
