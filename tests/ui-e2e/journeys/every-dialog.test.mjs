@@ -21,6 +21,8 @@ async function shownDialog(app, text) {
   await app.stopsMoving(box).catch(async () => app.stopsMoving((box = await find())));
   // Pictures inside it have loaded.
   await waitFor(() => app.read('return [...arguments[0].querySelectorAll("img")].every((i) => i.complete)', box), { what: `the pictures of ${text}` });
+  // The window's document never scrolls, so an opening locks none: a lock restyles the whole page.
+  assert.equal(await app.read('return document.documentElement.style.overflow'), '', `the dialog showing ${text} locks the document's scroll`);
   return box;
 }
 

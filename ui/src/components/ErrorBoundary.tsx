@@ -1,6 +1,7 @@
 import { Component, type ComponentType, type ErrorInfo, type ReactNode } from "react";
 import { Button, Modal, ModalBody, ModalContent, ModalHeader } from "@heroui/react";
 import { modalCloseButton } from "./ModalCloseButton";
+import { noScrollLock } from "@/lib/overlays";
 
 // A piece that fails to draw (an answer of a shape nobody expected, say) takes down only its own
 // part of the window: the title bar, the window buttons and the other parts stay in use.
@@ -86,7 +87,15 @@ export function boundedDialog<P extends OpenState>(Dialog: ComponentType<P>) {
       <ErrorBoundary
         resetKey={props.isOpen}
         fallback={(retry) => (
-          <Modal isOpen={props.isOpen} onOpenChange={props.onOpenChange} isDismissable={false} placement="center" backdrop="blur" closeButton={modalCloseButton}>
+          <Modal
+            {...noScrollLock}
+            isOpen={props.isOpen}
+            onOpenChange={props.onOpenChange}
+            isDismissable={false}
+            placement="center"
+            backdrop="blur"
+            closeButton={modalCloseButton}
+          >
             <ModalContent>
               <ModalHeader />
               <ModalBody>

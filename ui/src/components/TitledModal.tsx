@@ -6,6 +6,7 @@ import { mergeClasses } from "@/lib/mergeClasses";
 import { DialogBoundary } from "./ErrorBoundary";
 import { modalCloseButton } from "@/components/ModalCloseButton";
 import { DialogBody } from "@/components/DialogBody";
+import { noScrollLock } from "@/lib/overlays";
 
 interface TitledModalProps {
   title: ReactNode;
@@ -25,6 +26,7 @@ interface TitledModalProps {
 export function TitledModal({ title, isOpen, onClose, width, motion, titleBackdrop = false, footer, className, children }: TitledModalProps) {
   return (
     <Modal
+      {...noScrollLock}
       closeButton={modalCloseButton}
       isOpen={isOpen}
       onOpenChange={(open) => {

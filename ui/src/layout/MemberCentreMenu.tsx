@@ -4,6 +4,7 @@ import { Button, Dropdown, DropdownItem, DropdownMenu, DropdownSection, Dropdown
 import { CrownFilled, PayCircleFilled } from "@ant-design/icons";
 import { ChevronDownIcon } from "@/components/ChevronDownIcon";
 import type { NavItem } from "@/state/siteConfig";
+import { noScrollLock } from "@/lib/overlays";
 
 // The colour each menu icon is drawn in: two stand out, the others are grey. The icons' own
 // unlayered ".anticon { color: inherit }" outranks any utility class on them, so the colour
@@ -17,7 +18,7 @@ const iconColour = new Map<ComponentType<any>, string>([
 export function MemberCentreMenu({ item }: { item: NavItem }) {
   const navigate = useNavigate();
   return (
-    <Dropdown>
+    <Dropdown {...noScrollLock}>
       <DropdownTrigger>
         <Button
           disableRipple

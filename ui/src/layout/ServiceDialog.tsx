@@ -5,6 +5,7 @@ import { boundedDialog } from "@/components/ErrorBoundary";
 import { modalMotion } from "@/lib/motion";
 import { pictureUrl, SiteConfig } from "@/state/siteConfig";
 import { modalCloseButton } from "@/components/ModalCloseButton";
+import { noScrollLock } from "@/lib/overlays";
 
 /** The customer-service QR code on its card; only the title bar opens it. */
 function ServiceDialogView({ isOpen, onOpenChange }: { isOpen: boolean; onOpenChange: (open: boolean) => void }) {
@@ -18,6 +19,7 @@ function ServiceDialogView({ isOpen, onOpenChange }: { isOpen: boolean; onOpenCh
 
   return (
     <Modal
+      {...noScrollLock}
       closeButton={modalCloseButton}
       isOpen={isOpen}
       onOpenChange={onOpenChange}

@@ -6,6 +6,7 @@ import { autoLogin, logout, useUserStore, type MemberRecord } from "@/state/memb
 import { useRefresh } from "@/state/refresh";
 import { pictureUrl } from "@/state/siteConfig";
 import { LoginButton } from "./LoginButton";
+import { noScrollLock } from "@/lib/overlays";
 
 function MemberBadge({ member }: { member: MemberRecord }) {
   return (
@@ -43,7 +44,7 @@ export function UserMenu() {
   return (
     <>
       {loggedIn ? (
-        <Dropdown showArrow radius="sm" classNames={{ content: "p-0 border-small border-divider" }}>
+        <Dropdown {...noScrollLock} showArrow radius="sm" classNames={{ content: "p-0 border-small border-divider" }}>
           <DropdownTrigger>
             <div>
               <MemberBadge member={member} />

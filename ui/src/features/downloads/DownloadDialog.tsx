@@ -11,6 +11,7 @@ import barFill from "@/assets/pictures/startProgressBar.svg";
 import { DialogBody } from "@/components/DialogBody";
 import { startDownload, startProgram } from "./api";
 import { downloadTarget, progressLabel, type DownloadModel, type DownloadRecord } from "./downloadTarget";
+import { noScrollLock } from "@/lib/overlays";
 
 export interface DownloadDialogProps {
   model: DownloadModel;
@@ -126,6 +127,7 @@ export function DownloadDialog({ model, data, isOpen, onOpenChange }: DownloadDi
 
   return (
     <Modal
+      {...noScrollLock}
       isOpen={shown}
       placement="center"
       hideCloseButton

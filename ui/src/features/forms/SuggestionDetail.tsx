@@ -5,6 +5,7 @@ import { boundedDialog } from "@/components/ErrorBoundary";
 import { scaleMotion } from "@/lib/motion";
 import type { ListRecord } from "./useCommunicationCentre";
 import { modalCloseButton } from "@/components/ModalCloseButton";
+import { noScrollLock } from "@/lib/overlays";
 
 interface SuggestionDetailProps {
   suggestion: ListRecord | null;
@@ -25,7 +26,7 @@ function Block({ label, time, children }: { label: string; time: unknown; childr
 /** One suggestion with the official reply; closes by its button, Escape or a click outside. */
 function SuggestionDetailView({ suggestion, isOpen, onOpenChange }: SuggestionDetailProps) {
   return (
-    <Modal isOpen={isOpen} onOpenChange={onOpenChange} motionProps={scaleMotion} isDismissable closeButton={modalCloseButton}>
+    <Modal {...noScrollLock} isOpen={isOpen} onOpenChange={onOpenChange} motionProps={scaleMotion} isDismissable closeButton={modalCloseButton}>
       <ModalContent>
         <ModalHeader>建议详情</ModalHeader>
         <ModalBody className="pb-6">

@@ -16,6 +16,7 @@ import { copyGiftCode } from "./copyGiftCode";
 import { OpenTimeBadge } from "./OpenTimeBadge";
 import { openOutside } from "./openOutside";
 import { cornerTag, gameTags, readGame, type GameRecord } from "./gameRecords";
+import { noScrollLock } from "@/lib/overlays";
 
 /** The quick view of one game, loaded afresh at every opening. */
 function GameDrawerView({ id, isOpen, onOpenChange }: { id: number; isOpen: boolean; onOpenChange: (open: boolean) => void }) {
@@ -51,7 +52,7 @@ function GameDrawerView({ id, isOpen, onOpenChange }: { id: number; isOpen: bool
 
   return (
     <>
-      <Drawer {...quickViewFrame} isOpen={isOpen} onOpenChange={(open) => !open && close()}>
+      <Drawer {...quickViewFrame} {...noScrollLock} isOpen={isOpen} onOpenChange={(open) => !open && close()}>
         <DrawerContent>
           <DrawerHeader className="flex items-center gap-2">
             <QuickViewClose onClose={close} />

@@ -8,6 +8,7 @@ import { pictureUrl, SiteConfig } from "@/state/siteConfig";
 import { DialogBody } from "@/components/DialogBody";
 import { useQrLogin } from "./useQrLogin";
 import { modalCloseButton } from "@/components/ModalCloseButton";
+import { noScrollLock } from "@/lib/overlays";
 
 const agreementLink = "text-small text-slate-300 underline-offset-2";
 
@@ -17,6 +18,7 @@ function QrLoginDialogView({ isOpen, onOpenChange }: { isOpen: boolean; onOpenCh
 
   return (
     <Modal
+      {...noScrollLock}
       closeButton={modalCloseButton}
       isOpen={isOpen}
       onOpenChange={(open) => (open ? onOpenChange(true) : close())}

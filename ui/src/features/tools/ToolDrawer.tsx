@@ -9,6 +9,7 @@ import { ServiceHtml } from "@/components/ServiceHtml";
 import { closeSoon } from "@/lib/closeSoon";
 import { countInstall, viewTool } from "./api";
 import type { ToolRecord } from "./toolRecords";
+import { noScrollLock } from "@/lib/overlays";
 
 function Count({ icon, value, label }: { icon: ReactNode; value: unknown; label: string }) {
   return (
@@ -45,7 +46,7 @@ function ToolDrawerView({ toolInfo, isOpen, onOpenChange }: { toolInfo: ToolReco
 
   return (
     <>
-      <Drawer {...quickViewFrame} isOpen={isOpen} onOpenChange={(open) => !open && close()}>
+      <Drawer {...quickViewFrame} {...noScrollLock} isOpen={isOpen} onOpenChange={(open) => !open && close()}>
         <DrawerContent>
           <DrawerHeader>
             <QuickViewClose onClose={close} />
