@@ -42,11 +42,13 @@ export function useQrLogin(isOpen: boolean, onOpenChange: (open: boolean) => voi
     timer.current = undefined;
   };
 
-  // Loading starts with the opening itself; the request follows in an effect.
+  // Loading starts with the opening itself, and so does the request: the effect that handles its
+  // answer runs only once the dialog has been drawn.
   const [wasOpen, setWasOpen] = useState(false);
   if (isOpen !== wasOpen) {
     setWasOpen(isOpen);
     if (isOpen) {
+      requestQrCode.start();
       setLoading(true);
       setFailure("");
     }

@@ -20,10 +20,11 @@ describe("a tool card", () => {
     return { shell, downloads, card: document.querySelector<HTMLElement>("[data-tool-card]")! };
   }
 
-  it("pressed on its title opens the quick view", async () => {
-    const { card } = showTools();
+  it("pressed on its title opens the quick view and counts one view", async () => {
+    const { card, shell } = showTools();
     fireEvent.click(within(card).getByText("多开助手"));
     expect(await screen.findByRole("dialog")).toBeTruthy();
+    await waitFor(() => expect(shell.argsOf("get_game_tool_detail")).toEqual([{ id: "1" }]));
   });
 
   it("pressed on 安装 installs the tool and opens no quick view", async () => {

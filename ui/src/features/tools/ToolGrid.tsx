@@ -4,7 +4,7 @@ import { CloudDownloadOutlined } from "@ant-design/icons";
 import { CardGrid, CoverCard } from "@/components/CardGrid";
 import { useDialogSlots, useRearmedOpen } from "@/components/DialogSlots";
 import { useRefresh } from "@/state/refresh";
-import { countInstall } from "./api";
+import { countInstall, viewTool } from "./api";
 import { ToolDrawer } from "./ToolDrawer";
 import type { ToolRecord } from "./toolRecords";
 
@@ -35,6 +35,8 @@ export function ToolGrid({ data = [], loading = false, className }: { data?: Too
             picture={tool.img}
             alt={tool.title}
             onPress={() => {
+              // The drawer shows its record once the view is counted: counted from the press on.
+              if (tool.tool_id) viewTool.start(tool.tool_id);
               setSelected(tool);
               setDrawerOpen(true);
             }}

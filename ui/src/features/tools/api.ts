@@ -3,6 +3,6 @@ import { callBackend, CommandNames, startable } from "@/api";
 
 export const loadTools = startable(() => callBackend(CommandNames.app.getGameToolList));
 /** Counts a view of the tool on the service. */
-export const viewTool = (toolId: unknown) => callBackend(CommandNames.app.getGameToolDetail, { id: String(toolId) });
+export const viewTool = startable((toolId: unknown) => callBackend(CommandNames.app.getGameToolDetail, { id: String(toolId) }));
 /** Counts an install of the tool on the service. */
 export const countInstall = (toolId: unknown) => callBackend(CommandNames.app.exGameToolDown, { id: String(toolId) });
