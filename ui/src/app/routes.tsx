@@ -3,7 +3,7 @@ import { matchPath, Route, Routes, useLocation, type Location, type Params } fro
 import { ErrorBoundary, FailureNotice } from "@/components/ErrorBoundary";
 import { PageLayout } from "@/layout/PageLayout";
 import { HomePage, preload as preloadHome } from "@/pages/HomePage";
-import { isLoggedIn, startAutoLogin } from "@/state/member";
+import { isLoggedIn } from "@/state/member";
 import { RequireLogin } from "./RequireLogin";
 
 // What a page asks the service for first, sent before the page is drawn.
@@ -84,15 +84,15 @@ export const routeTable: { path: string; Page: ComponentType; guarded: boolean; 
 let preloaded: Location | undefined;
 
 /**
- * Sends a page's first requests, and its title bar's member request, as soon as its location is
- * known: they are answered while the page is drawn instead of after it. Once per location; a
- * member page only for a member, whom the login guard lets in.
+ * Sends a page's first requests as soon as its location is known: they are answered while the page
+ * is drawn instead of after it. Once per location; a member page's only for a member, whom the
+ * login guard lets in. (The title bar's member request is left to the bar: the member it
+ * refreshes is shown already, and its answer would only add work before the page's first frame.)
  */
 function preloadOnce(location: Location, route: (typeof routeTable)[number] | undefined, params: Params) {
   if (preloaded === location) return;
   preloaded = location;
   if (route?.guarded && !isLoggedIn()) return;
-  startAutoLogin();
   (route?.preload ?? chunks.get(route?.Page as ComponentType)?.loaded?.preload)?.(params);
 }
 

@@ -1,5 +1,5 @@
 import { create } from "zustand";
-import { answered, callBackend, CommandNames, startable, type CallResult } from "@/api";
+import { answered, callBackend, CommandNames } from "@/api";
 import { toast } from "@/lib/toast";
 import { isObject, readCode, readObject, readText } from "@/lib/types";
 import { emit } from "./pushChannel";
@@ -138,7 +138,9 @@ const refusedTokenText = "登录信息已失效,请重新登录";
 // Tokens the service refused since the page loaded: the member is told once, not at every page.
 const refusedTokens = new Set<string>();
 
-function takeMember(token: string, result: CallResult): void {
+/** Loads the member of a token; never rejects. */
+export async function loginWithToken(token: string): Promise<void> {
+  const result = await callBackend(CommandNames.user.getUserInfo, { token });
   if (isMember(result.data)) setUser(result.data);
   else if (result.code !== 0 && answered(result) && !refusedTokens.has(token)) {
     refusedTokens.add(token);
@@ -146,21 +148,11 @@ function takeMember(token: string, result: CallResult): void {
   }
 }
 
-/** Loads the member of a token; never rejects. */
-export async function loginWithToken(token: string): Promise<void> {
-  takeMember(token, await callBackend(CommandNames.user.getUserInfo, { token }));
-}
-
-// The stored token's member, asked for again by every page's title bar.
-const askStoredMember = startable(() => withToken(async (token) => (token ? { token, answer: callBackend(CommandNames.user.getUserInfo, { token }) } : undefined)));
-
-/** Sends the stored token's member request ahead of the next page's title bar. */
-export const startAutoLogin = (): void => askStoredMember.start();
-
 /** Logs in with the stored token, if there is one; does not wait for the answer. */
-export async function autoLogin(): Promise<void> {
-  const asked = await askStoredMember();
-  if (asked) void asked.answer.then((result) => takeMember(asked.token, result));
+export function autoLogin(): Promise<void> {
+  return withToken(async (token) => {
+    if (token) void loginWithToken(token);
+  });
 }
 
 /** The id of the member logged in now (0: nobody); for whatever acts for the member, read as it acts. */
