@@ -18,16 +18,19 @@ const loaders = new Set<Map<string, Held>>();
 export function startable<A extends unknown[], R>(load: (...args: A) => Promise<R>): StartableLoader<A, R> {
   const held = new Map<string, Held>();
   loaders.add(held);
-  const take = (key: string) => {
+  const fresh = (key: string) => {
     const entry = held.get(key);
-    held.delete(key);
     return entry && entry.until >= performance.now() ? (entry.answer as Promise<R>) : undefined;
+  };
+  const take = (key: string) => {
+    const answer = fresh(key);
+    held.delete(key);
+    return answer;
   };
   const loader = (...args: A) => take(JSON.stringify(args)) ?? load(...args);
   loader.start = (...args: A) => {
     const key = JSON.stringify(args);
-    const entry = held.get(key);
-    if (entry && entry.until >= performance.now()) return;
+    if (fresh(key)) return;
     const answer = load(...args);
     // A failure is its caller's to handle, once it asks.
     answer.catch(() => {});

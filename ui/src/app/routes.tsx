@@ -80,6 +80,14 @@ export const routeTable: { path: string; Page: ComponentType; guarded: boolean; 
   { path: "/user/tools", Page: ToolsPage, guarded: true },
 ];
 
+/** The route that draws `pathname`, with the parameters it reads from it. */
+function matchRoute(pathname: string) {
+  for (const route of routeTable) {
+    const match = matchPath(route.path, pathname);
+    if (match) return { route, params: match.params };
+  }
+}
+
 // The location whose first requests were last sent (each navigation brings a location of its own).
 let preloaded: Location | undefined;
 
@@ -89,11 +97,11 @@ let preloaded: Location | undefined;
  * login guard lets in. (The title bar's member request is left to the bar: the member it
  * refreshes is shown already, and its answer would only add work before the page's first frame.)
  */
-function preloadOnce(location: Location, route: (typeof routeTable)[number] | undefined, params: Params) {
+function preloadOnce(location: Location, route: (typeof routeTable)[number], params: Params) {
   if (preloaded === location) return;
   preloaded = location;
-  if (route?.guarded && !isLoggedIn()) return;
-  (route?.preload ?? chunks.get(route?.Page as ComponentType)?.loaded?.preload)?.(params);
+  if (route.guarded && !isLoggedIn()) return;
+  (route.preload ?? chunks.get(route.Page)?.loaded?.preload)?.(params);
 }
 
 /**
@@ -103,9 +111,9 @@ function preloadOnce(location: Location, route: (typeof routeTable)[number] | un
  */
 function useDrawableLocation(): Location {
   const location = useLocation();
-  const matched = routeTable.map((route) => ({ route, match: matchPath(route.path, location.pathname) })).find(({ match }) => match);
+  const matched = matchRoute(location.pathname);
   const route = matched?.route;
-  preloadOnce(location, route, matched?.match?.params ?? {});
+  if (matched) preloadOnce(location, matched.route, matched.params);
   const chunk = route && chunks.get(route.Page);
   const fetch = chunk && !chunk.loaded ? chunk.fetch : undefined;
   const [drawn, setDrawn] = useState(location);
