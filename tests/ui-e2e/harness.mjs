@@ -483,21 +483,22 @@ export class Launcher {
 
   /**
    * Makes the press `press` that leads to another page and returns once that page is drawn: every
-   * page builds its own title bar, so the bar seen before the press has gone. A person looks at the
-   * new page before pressing on, and a press on the old one would land on a page that is leaving.
+   * page builds its own content below the title bar, so the content seen before the press has
+   * gone. A person looks at the new page before pressing on, and a press on the old one would land
+   * on a page that is leaving.
    */
   async changesPage(press, { timeout = patience } = {}) {
-    const bar = await this.find('nav.draggable', { timeout });
+    const content = await this.find('main', { timeout });
     const pressed = await press();
     await waitFor(
       () =>
-        this.read('return !arguments[0].isConnected', bar).catch((error) => {
+        this.read('return !arguments[0].isConnected', content).catch((error) => {
           if (error.name === 'StaleElementReferenceError') return true;
           throw error;
         }),
       { timeout, what: 'the new page' },
     );
-    await this.find('nav.draggable', { timeout });
+    await this.find('main', { timeout });
     return pressed;
   }
 

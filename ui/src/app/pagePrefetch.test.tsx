@@ -23,10 +23,11 @@ function openAt(entry: string) {
 afterEach(cleanup);
 
 describe("page chunks", () => {
-  it("a page whose chunk is not in yet is drawn one load later", async () => {
+  it("a page whose chunk is not in yet is drawn one load later, under the title bar shown at once", async () => {
     openAt("/game/lately");
-    expect(screen.queryByRole("navigation")).toBeNull();
-    expect(await screen.findByRole("navigation", {}, { timeout: 20_000 })).toBeTruthy();
+    expect(screen.getByRole("navigation")).toBeTruthy();
+    expect(screen.queryByRole("main")).toBeNull();
+    expect(await screen.findByRole("main", {}, { timeout: 20_000 })).toBeTruthy();
   });
 
   it("once fetched, a page is drawn in the same turn as the change that leads to it", async () => {

@@ -1,7 +1,7 @@
-import { lazy, Suspense, useEffect, useState, type ComponentType, type ReactNode } from "react";
+import { lazy, useEffect, useState, type ComponentType, type ReactNode } from "react";
 import { matchPath, Route, Routes, useLocation, type Location, type Params } from "react-router";
 import { ErrorBoundary, FailureNotice } from "@/components/ErrorBoundary";
-import { PageLayout } from "@/layout/PageLayout";
+import { PageFrame, PageLayout } from "@/layout/PageLayout";
 import { HomePage, preload as preloadHome } from "@/pages/HomePage";
 import { isLoggedIn } from "@/state/member";
 import { RequireLogin } from "./RequireLogin";
@@ -131,7 +131,7 @@ function useDrawableLocation(): Location {
   return fetch ? drawn : location;
 }
 
-/** A page that fails outside its content still shows the title bar, with the notice below it. */
+/** A page that fails outside its content shows the notice below the title bar. */
 function PageBoundary({ children }: { children: ReactNode }) {
   const { pathname } = useLocation();
   return (
@@ -151,8 +151,8 @@ function PageBoundary({ children }: { children: ReactNode }) {
 export function AppRoutes() {
   const location = useDrawableLocation();
   return (
-    <Suspense fallback={null}>
-      <Routes location={location}>
+    <Routes location={location}>
+      <Route element={<PageFrame />}>
         {routeTable.map(({ path, Page, guarded }) => (
           <Route
             key={path}
@@ -170,8 +170,8 @@ export function AppRoutes() {
             }
           />
         ))}
-      </Routes>
-    </Suspense>
+      </Route>
+    </Routes>
   );
 }
 

@@ -6,7 +6,7 @@ import { failureText } from "@/components/ErrorBoundary";
 import { RefreshProvider } from "@/state/refresh";
 import { SiteConfig, type NavItem } from "@/state/siteConfig";
 import { installFakeShell } from "@/test/fakeShell";
-import { PageLayout } from "./PageLayout";
+import { PageFrame, PageLayout } from "./PageLayout";
 
 import { broken, Drawn, withFailingPart } from "@/test/failingPart";
 
@@ -33,14 +33,16 @@ function renderPage() {
       <HeroUIProvider>
         <RefreshProvider>
           <Routes>
-            <Route
-              path="*"
-              element={
-                <PageLayout>
-                  <Drawn />
-                </PageLayout>
-              }
-            />
+            <Route element={<PageFrame />}>
+              <Route
+                path="*"
+                element={
+                  <PageLayout>
+                    <Drawn />
+                  </PageLayout>
+                }
+              />
+            </Route>
           </Routes>
           <GoTo path="/b" />
         </RefreshProvider>
@@ -48,6 +50,35 @@ function renderPage() {
     </MemoryRouter>,
   );
 }
+
+const FirstPage = () => <PageLayout>第一页</PageLayout>;
+const SecondPage = () => <PageLayout>第二页</PageLayout>;
+
+describe("a page change", () => {
+  it("keeps the title bar and builds only the content anew", () => {
+    render(
+      <MemoryRouter initialEntries={["/a"]}>
+        <HeroUIProvider>
+          <RefreshProvider>
+            <Routes>
+              <Route element={<PageFrame />}>
+                <Route path="/a" element={<FirstPage />} />
+                <Route path="/b" element={<SecondPage />} />
+              </Route>
+            </Routes>
+            <GoTo path="/b" />
+          </RefreshProvider>
+        </HeroUIProvider>
+      </MemoryRouter>,
+    );
+    const bar = screen.getByRole("navigation");
+    const content = screen.getByRole("main");
+    fireEvent.click(screen.getByText("去/b"));
+    expect(screen.getByText("第二页")).toBeTruthy();
+    expect(screen.getByRole("navigation")).toBe(bar);
+    expect(screen.getByRole("main")).not.toBe(content);
+  });
+});
 
 describe("a page that fails", () => {
   it("keeps the title bar with the window buttons, and the route change draws the content again", () => {

@@ -1,5 +1,5 @@
-import type { ReactNode } from "react";
-import { useLocation } from "react-router";
+import { Suspense, type ReactNode } from "react";
+import { Outlet, useLocation } from "react-router";
 import { ScrollShadow } from "@heroui/react";
 import { ErrorBoundary } from "@/components/ErrorBoundary";
 import { mergeClasses } from "@/lib/mergeClasses";
@@ -14,31 +14,45 @@ const fades = [
 ];
 
 /**
- * The frame of every page: the title bar over the scrolling content, rebuilt on every content
- * refresh. Content that fails to draw leaves the bar in use; a bar that fails leaves the window's
- * own buttons.
+ * The frame of every page: the title bar over the page's content. It stands in the route table
+ * around every page, so a page change keeps the bar and builds only the content anew. A bar that
+ * fails leaves the window's own buttons.
  */
-export function PageLayout({ children }: { children?: ReactNode }) {
-  const { contentRefreshKey } = useRefresh();
+export function PageFrame() {
   const { pathname } = useLocation();
   return (
     <div className="flex h-screen flex-col">
       <ErrorBoundary resetKey={pathname} fallback={() => <PlainTitleBar />}>
         <TitleBar />
       </ErrorBoundary>
-      <div className="relative flex min-h-0 flex-1 flex-col">
-        <ScrollShadow size={20} className="no-drag peer flex-1 flat:[mask-image:none]!">
-          <main key={contentRefreshKey} className="no-drag p-3">
-            <ErrorBoundary resetKey={pathname}>{children}</ErrorBoundary>
-          </main>
-        </ScrollShadow>
-        {/* Without compositing, the kit's fading mask over the whole content made each repaint of
-            the home page cost two and a half times as much: the fades are painted over it in the
-            page's colour instead, where the mask would have faded the content into it. */}
-        {fades.map((edge) => (
-          <div key={edge} aria-hidden className={mergeClasses(fade, edge)} />
-        ))}
-      </div>
+      {/* A page whose chunk is still to come leaves the bar in place. */}
+      <Suspense fallback={null}>
+        <Outlet />
+      </Suspense>
+    </div>
+  );
+}
+
+/**
+ * A page's scrolling content below the title bar, rebuilt on every content refresh. Content that
+ * fails to draw leaves the bar in use.
+ */
+export function PageLayout({ children }: { children?: ReactNode }) {
+  const { contentRefreshKey } = useRefresh();
+  const { pathname } = useLocation();
+  return (
+    <div className="relative flex min-h-0 flex-1 flex-col">
+      <ScrollShadow size={20} className="no-drag peer flex-1 flat:[mask-image:none]!">
+        <main key={contentRefreshKey} className="no-drag p-3">
+          <ErrorBoundary resetKey={pathname}>{children}</ErrorBoundary>
+        </main>
+      </ScrollShadow>
+      {/* Without compositing, the kit's fading mask over the whole content made each repaint of
+          the home page cost two and a half times as much: the fades are painted over it in the
+          page's colour instead, where the mask would have faded the content into it. */}
+      {fades.map((edge) => (
+        <div key={edge} aria-hidden className={mergeClasses(fade, edge)} />
+      ))}
     </div>
   );
 }
