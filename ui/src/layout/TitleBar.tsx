@@ -1,4 +1,4 @@
-import { useEffect, useRef, useState } from "react";
+import { Fragment, useEffect, useRef, useState } from "react";
 import { Link as RouterLink, useLocation, useNavigate } from "react-router";
 import { Link, Navbar, NavbarBrand, NavbarContent, NavbarItem, Tooltip } from "@heroui/react";
 import { LeftOutlined, ReloadOutlined } from "@ant-design/icons";
@@ -16,6 +16,9 @@ const pillIcon = { fontSize: 19, color: "#71717a", fontWeight: 900 } as const;
  * the bar maximises the window or gives it back its size, as a desktop's title bars do.
  */
 export function TitleBar() {
+  // What the bar opened (a menu, a tooltip) goes with the page it led away from, at once: an exit
+  // motion running on would repaint over the new page's first frames.
+  const { pathname } = useLocation();
   return (
     <Navbar
       maxWidth="full"
@@ -37,9 +40,11 @@ export function TitleBar() {
         ],
       }}
     >
-      <TitleBrand />
-      <NavLinks />
-      <WindowButtons />
+      <TitleBrand pageKey={pathname} />
+      <Fragment key={pathname}>
+        <NavLinks />
+        <WindowButtons />
+      </Fragment>
     </Navbar>
   );
 }
@@ -55,7 +60,7 @@ export function PlainTitleBar() {
   );
 }
 
-function TitleBrand() {
+function TitleBrand({ pageKey }: { pageKey: string }) {
   const navigate = useNavigate();
   const { refreshContent } = useRefresh();
   // The logo's path: empty until the configuration has come, and no picture is asked for until then.
@@ -86,7 +91,7 @@ function TitleBrand() {
   return (
     <NavbarBrand className="gap-3">
       {logo ? <img src={pictureUrl(logo)} alt="logo" width={200} height={45} className="h-[45px] w-[200px]" /> : <span className="h-[45px] w-[200px]" />}
-      <div className="non-draggable flex h-[35px] w-[85px] items-center justify-between rounded-full border border-gray-400 p-[10px]">
+      <div key={pageKey} className="non-draggable flex h-[35px] w-[85px] items-center justify-between rounded-full border border-gray-400 p-[10px]">
         <Tooltip content="返回上一页">
           <button type="button" aria-label="返回上一页" className="flex" onClick={() => navigate(-1)}>
             <LeftOutlined style={pillIcon} />

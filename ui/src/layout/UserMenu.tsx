@@ -1,5 +1,5 @@
 import { useEffect, useState } from "react";
-import { useLocation, useNavigate } from "react-router";
+import { useNavigate } from "react-router";
 import { Dropdown, DropdownItem, DropdownMenu, DropdownSection, DropdownTrigger, User } from "@heroui/react";
 import { QrLoginDialog } from "@/features/login";
 import { autoLogin, logout, useUserStore, type MemberRecord } from "@/state/member";
@@ -32,16 +32,15 @@ function membershipTexts(vipsName: string | number) {
 export function UserMenu() {
   const navigate = useNavigate();
   const { pageRefreshKey } = useRefresh();
-  const { pathname } = useLocation();
   const member = useUserStore((state) => state.userData);
   const loggedIn = Number(member.memberlist_id) > 0;
   const [loginOpen, setLoginOpen] = useState(false);
 
-  // The bar outlives page changes; the member is asked for again on each, as each page shows
-  // what the service holds now (balances after a payment, a membership that has run out).
+  // Built anew with each page: the member is asked for again on each, as each page shows what the
+  // service holds now (balances after a payment, a membership that has run out).
   useEffect(() => {
     void autoLogin();
-  }, [pageRefreshKey, pathname]);
+  }, [pageRefreshKey]);
 
   const { level, expired } = membershipTexts(member.vips_name);
   return (
