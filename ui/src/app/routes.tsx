@@ -112,9 +112,8 @@ function preloadOnce(location: Location, route: (typeof routeTable)[number], par
 function useDrawableLocation(): Location {
   const location = useLocation();
   const matched = matchRoute(location.pathname);
-  const route = matched?.route;
   if (matched) preloadOnce(location, matched.route, matched.params);
-  const chunk = route && chunks.get(route.Page);
+  const chunk = matched && chunks.get(matched.route.Page);
   const fetch = chunk && !chunk.loaded ? chunk.fetch : undefined;
   const [drawn, setDrawn] = useState(location);
   if (!fetch && drawn !== location) setDrawn(location);

@@ -1,3 +1,4 @@
+import type { ReactNode } from "react";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { HeroUIProvider } from "@heroui/react";
@@ -26,23 +27,14 @@ function GoTo({ path }: { path: string }) {
   );
 }
 
-// One element across both paths, so that only the route change can reset what failed.
-function renderPage() {
+// The frame around the given pages, at /a, with a control that goes to /b.
+function renderFrame(pages: ReactNode) {
   return render(
     <MemoryRouter initialEntries={["/a"]}>
       <HeroUIProvider>
         <RefreshProvider>
           <Routes>
-            <Route element={<PageFrame />}>
-              <Route
-                path="*"
-                element={
-                  <PageLayout>
-                    <Drawn />
-                  </PageLayout>
-                }
-              />
-            </Route>
+            <Route element={<PageFrame />}>{pages}</Route>
           </Routes>
           <GoTo path="/b" />
         </RefreshProvider>
@@ -51,25 +43,29 @@ function renderPage() {
   );
 }
 
+// One element across both paths, so that only the route change can reset what failed.
+const renderPage = () =>
+  renderFrame(
+    <Route
+      path="*"
+      element={
+        <PageLayout>
+          <Drawn />
+        </PageLayout>
+      }
+    />,
+  );
+
 const FirstPage = () => <PageLayout>第一页</PageLayout>;
 const SecondPage = () => <PageLayout>第二页</PageLayout>;
 
 describe("a page change", () => {
   it("keeps the title bar and builds only the content anew", () => {
-    render(
-      <MemoryRouter initialEntries={["/a"]}>
-        <HeroUIProvider>
-          <RefreshProvider>
-            <Routes>
-              <Route element={<PageFrame />}>
-                <Route path="/a" element={<FirstPage />} />
-                <Route path="/b" element={<SecondPage />} />
-              </Route>
-            </Routes>
-            <GoTo path="/b" />
-          </RefreshProvider>
-        </HeroUIProvider>
-      </MemoryRouter>,
+    renderFrame(
+      <>
+        <Route path="/a" element={<FirstPage />} />
+        <Route path="/b" element={<SecondPage />} />
+      </>,
     );
     const bar = screen.getByRole("navigation");
     const content = screen.getByRole("main");
